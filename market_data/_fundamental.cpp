@@ -62,10 +62,11 @@ void ClampRecord(TStockDatabase& db) {
 }
 
 // Reads the file into the record; empty result when it holds exactly one whole record,
-// otherwise why not.
-std::string ReadDatabaseFile(const std::string& path, TStockDatabase& into) {
+// otherwise why not. bytes receives the file as read, so that what was judged is what gets copied.
+std::string ReadDatabaseFile(const std::string& path, TStockDatabase& into, std::string& bytes) {
   if (!FileExists(path)) return "the file does not exist";
-  RecordReadResult r = ReadCompressedRecord(path, &into, kDatabaseSize);
+  bytes = ReadTextFile(path);
+  RecordReadResult r = DecompressRecord(bytes, &into, kDatabaseSize);
   if (r.Whole(kDatabaseSize)) return "";
   if (!r.error.empty()) return r.error;
   return "the stream holds " + std::to_string(r.bytes) + " bytes, expected " + std::to_string(kDatabaseSize);
@@ -99,7 +100,8 @@ TStockDatabase* NewStockDatabase() {
 
 void LoadStockDatabase(TStockDatabase& db, const std::string& path) {
   DatabaseBlock scratch = NewBlock();
-  std::string fault = ReadDatabaseFile(path, *scratch);
+  std::string bytes;
+  std::string fault = ReadDatabaseFile(path, *scratch, bytes);
   if (!fault.empty()) {
     // The file is damaged or missing: keep a damaged one aside and let the backup take its place.
     if (FileExists(path)) {
@@ -110,13 +112,13 @@ void LoadStockDatabase(TStockDatabase& db, const std::string& path) {
     }
     std::string backup = path + ".bak";
     std::memset(static_cast<void*>(scratch.get()), 0, kDatabaseSize);
-    std::string backupFault = ReadDatabaseFile(backup, *scratch);
+    std::string backupFault = ReadDatabaseFile(backup, *scratch, bytes);
     if (!backupFault.empty())
       throw EDatabaseError("The stock database " + path + " cannot be read (" + fault + ") and its backup " + backup +
                            " cannot be read either (" + backupFault + ")");
     // The backup stays where it is: the restored file is a copy of it.
     try {
-      ReplaceFileAtomically(path, ReadTextFile(backup));
+      ReplaceFileAtomically(path, bytes);
     } catch (const EStreamError& e) {
       throw EDatabaseError("The stock database " + path + " cannot be restored from " + backup + ": " + e.what());
     }
@@ -133,11 +135,8 @@ void LoadStockDatabase(TStockDatabase& db, const std::string& path) {
 void SaveStockDatabase(const TStockDatabase& db, const std::string& path) {
   DatabaseBlock copy = NewBlock();
   // Only a file that loads may become the backup: a damaged one would overwrite a good backup.
-  if (FileExists(path)) {
-    std::string current = ReadTextFile(path);
-    if (DecompressRecord(current, copy.get(), kDatabaseSize).Whole(kDatabaseSize))
-      ReplaceFileAtomically(path + ".bak", current);
-  }
+  std::string current;
+  if (ReadDatabaseFile(path, *copy, current).empty()) ReplaceFileAtomically(path + ".bak", current);
   Snapshot(db, *copy);
   WriteCompressedRecord(path, copy.get(), kDatabaseSize);
 }
