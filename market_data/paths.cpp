@@ -56,7 +56,9 @@ std::string RootFromProgramPath(const std::string& programPath) {
     if (folderEnd == 0) return std::string(1, sep);
     return std::string(".") + sep;
   }
-  return programPath.substr(0, folderSep + 1);
+  std::size_t rootEnd = folderSep;
+  while (rootEnd > 0 && IsSeparator(programPath[rootEnd - 1])) --rootEnd;
+  return programPath.substr(0, rootEnd + 1);
 }
 
 std::string ProgramPath() {
