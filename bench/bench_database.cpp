@@ -37,8 +37,9 @@ BENCHMARK(BM_LoadShippedDatabase)->Unit(benchmark::kMillisecond);
 std::unique_ptr<TStockDatabase> FullDatabase() {
   std::unique_ptr<TStockDatabase> db(NewStockDatabase());
   for (int i = 0; i < MaxStocks; ++i) {
-    db->Symbols[i].Set("S" + std::to_string(i));
-    db->Names[i].Set("Company number " + std::to_string(i));
+    std::string number = std::to_string(i);
+    db->Symbols[i].Set(std::string("S").append(number));
+    db->Names[i].Set(std::string("Company number ").append(number));
     db->LastBar[i].Close = static_cast<float>(i) * 0.25f;
     db->LastBar[i].Date = 45000 + i % 30;
     db->LastBar[i].Valid = 1;
