@@ -16,9 +16,7 @@ void CheckPosition(int position, int count) {
 
 // The line writer turns "&amp;" into "&", as the program's line files always have.
 std::string UnescapeAmp(std::string line) {
-  static const std::string amp = "&amp;";
-  for (std::size_t at = line.find(amp); at != std::string::npos; at = line.find(amp, at + 1))
-    line.replace(at, amp.size(), "&");
+  for (std::size_t at; (at = line.find("&amp;")) != std::string::npos;) line.replace(at, 5, "&");
   return line;
 }
 
