@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "market_data/_fundamental.h"
 #include "market_data/paths.h"
+#include "platform/executor.h"
 #include "tests/support/tempdir.h"
 
 namespace quorin {
@@ -315,6 +318,26 @@ TEST_F(SourcesTest, AddChildWritesCaptionsAndNotifies) {
   const TSourceAddress c = AddChildSource(root, "two\r\nlines", false);
   EXPECT_EQ(SourceChildCount(root), 3);
   EXPECT_EQ(SourceCaption(c), "two  lines");
+}
+
+TEST_F(SourcesTest, AddChildOnAWorkerThreadNotifiesOnTheMainThread) {
+  // Scans and alerts add result nodes on their own threads; the handler still runs on the main thread.
+  std::thread::id handlerThread;
+  OnSourceAdded.Bind(this, [&](const TSourceAddress& a, const std::string&, int, std::uint8_t) {
+    handlerThread = std::this_thread::get_id();
+    added.push_back(SourceToText(a));
+  });
+  std::atomic<bool> done{false};
+  TSourceAddress child;
+  std::thread worker([&] {
+    child = AddChildSource(User({3}), "Result", true);
+    done = true;
+  });
+  MainThreadExecutor::Instance().WaitUntil([&] { return done.load(); });
+  worker.join();
+  EXPECT_EQ(handlerThread, std::this_thread::get_id());
+  EXPECT_EQ(added, (std::vector<std::string>{"LOC10300"}));
+  EXPECT_EQ(SourceCaption(child), "Result");
 }
 
 TEST_F(SourcesTest, AddChildRefusesTheHundredAndFirstAndDepthTen) {
