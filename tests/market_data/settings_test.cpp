@@ -155,6 +155,26 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
             "[General]\r\nTutorial=0\r\n");
 }
 
+TEST_F(SettingsTest, FailedWriteBackStillLoadsEveryGlobalThenReportsIt) {
+  Paths.Settings = dir.File("no-such-folder/settings.ini");
+  EXPECT_THROW(LoadSettings(indexStocks), EIniFileError);
+  EXPECT_EQ(ChartMaxShown, 200);
+  EXPECT_EQ(ScanIntradayRecency, 45);
+  EXPECT_EQ(UpdateRecognized, 46);
+  EXPECT_TRUE(ShowTutorial);
+  EXPECT_TRUE(SettingsIni);
+}
+
+TEST_F(SettingsTest, WindowsIniIsAPlainIniOnTheEnvironmentFile) {
+  std::filesystem::create_directories(dir.File("Environment"));
+  OpenWindowsIni();
+  ASSERT_TRUE(WindowsIni);
+  WindowsIni->WriteString("Explorer", "Width", "");
+  EXPECT_EQ(ReadFileBytes(Paths.WindowsEnv), "[Explorer]\r\nWidth=\r\n");  // no blank rule here
+  CloseWindowsIni();
+  EXPECT_FALSE(WindowsIni);
+}
+
 TEST_F(SettingsTest, TutorialIsShownOnlyByTheFirstLoad) {
   LoadSettings(indexStocks);
   EXPECT_TRUE(ShowTutorial);
