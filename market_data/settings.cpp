@@ -46,7 +46,7 @@ bool ChartHideHint = false;
 bool ChartExternal = false;
 bool GridExternal = false;
 std::uint16_t GridDefaultSetup = 0;
-std::string DefaultFilterText;
+TSourceAddress DefaultFilter;
 bool StreamIndicateHL = false;
 bool StreamIndicateBidAsk = false;
 bool StreamIndicateTradeHL = false;
@@ -66,7 +66,7 @@ bool ScanUpdateFirst = false;
 std::string AlertSoundFile;
 bool ShowTutorial = false;
 bool FetchEnabled = false;
-std::string OpenSourceText;
+TSourceAddress OpenSource;
 std::string StatisticExpression;
 std::uint8_t ScanIntradayRecency = 0;
 int UpdateOldDBAge = 0;
@@ -90,7 +90,7 @@ void ResetSettingsGlobals() {
   ExternalEditor.clear();
   ChartShowInfo = ChartFullName = ChartHideHint = ChartExternal = GridExternal = false;
   GridDefaultSetup = 0;
-  DefaultFilterText.clear();
+  DefaultFilter = ClearedSource();
   StreamIndicateHL = StreamIndicateBidAsk = StreamIndicateTradeHL = StreamIndicateTradeBidAsk = false;
   AutoReopenWindows = AutoRestartOperations = AssumeOnline = AlwaysConfirm = false;
   UpdateDatabaseAtStart = UpdateCheckAtStart = UpdateAutomatic = UpdateAskBeforeDownload = false;
@@ -98,7 +98,7 @@ void ResetSettingsGlobals() {
   AlertAutoRefresh = ChartAutoRefresh = ScanUpdateFirst = false;
   AlertSoundFile.clear();
   ShowTutorial = FetchEnabled = false;
-  OpenSourceText.clear();
+  OpenSource = ClearedSource();
   StatisticExpression.clear();
   ScanIntradayRecency = 0;
   UpdateOldDBAge = 0;
@@ -176,6 +176,15 @@ class TLoader {
   }
   void Finish() {
     if (error_) std::rethrow_exception(error_);
+  }
+  // A "LOC" address text: one that does not convert gives the default.
+  TSourceAddress Source(const char* section, const char* key, std::string_view def) {
+    std::string text = Text(section, key, def);
+    try {
+      return TextToSource(text);
+    } catch (const EConvertError&) {
+      return TextToSource(def);
+    }
   }
   TQIniFile& Ini() { return ini_; }
 
@@ -287,7 +296,7 @@ void LoadSettings(const TWordList& indexStocks) {
   ChartExternal = in.Box("Chart", "External", false);
   GridExternal = in.Box("Grid", "External", false);
   GridDefaultSetup = static_cast<std::uint16_t>(std::clamp(in.Int("Grid", "Default", 0), 0, 65535));
-  DefaultFilterText = in.Text("Database", "Default", DefaultFilterDefault);
+  DefaultFilter = in.Source("Database", "Default", DefaultFilterDefault);
   StreamIndicateHL = in.Box("Streaming", "Indicate HL", true);
   StreamIndicateBidAsk = in.Box("Streaming", "Indicate Bid/Ask", true);
   StreamIndicateTradeHL = in.Box("Streaming", "Indicate Trade HL", true);
@@ -323,7 +332,7 @@ void LoadSettings(const TWordList& indexStocks) {
   FetchThreads = std::clamp(in.Int("Download", "Fetchthreads", 5), 0, kMaxThreadsKept);
   in.Spin("Download", "Fetchthreads", 5, SpinThreadsMin, SpinThreadsMax);
   FetchInterval = static_cast<std::uint8_t>(in.Spin("Download", "Fetchtime", 10, FetchtimeMin, FetchtimeMax));
-  OpenSourceText = in.Text("General", "OpenSource", "");
+  OpenSource = in.Source("General", "OpenSource", "");
   StatisticExpression = in.Text("Statistic", "Expression", "LastClose > 30");
   ScanIntradayRecency =
       static_cast<std::uint8_t>(in.Spin("Scan", "IntradayRecency", 45, IntradayRecencyMin, IntradayRecencyMax));
@@ -354,14 +363,14 @@ void SaveSettings(bool force) {
   ini.WriteString("Chart", "Drawtool", DefaultDrawingText);
   ini.WriteString("Chart", "RelativeSymbol", RefToText(RelativeSymbol));
   ini.WriteInteger("Grid", "Default", GridDefaultSetup);
-  ini.WriteString("Database", "Default", DefaultFilterText);
+  ini.WriteString("Database", "Default", SourceToText(DefaultFilter));
   ini.WriteDate("Database", "Recognized", DatabaseRecognized);
   ini.WriteInteger("Update", "Recognized", UpdateRecognized);
   ini.WriteString("Update", "Messages", "");
   // Without a database in memory the stamp read at load is the best knowledge there is.
   ini.WriteInteger("Update", "OldDBAge", StockDatabase ? StockDatabase->Stamp : UpdateOldDBAge);
   ini.WriteFloat("Update", "Version", SettingsVersion);
-  ini.WriteString("General", "OpenSource", OpenSourceText);
+  ini.WriteString("General", "OpenSource", SourceToText(OpenSource));
   ini.WriteString("Statistic", "Expression", StatisticExpression);
 }
 

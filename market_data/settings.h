@@ -8,8 +8,8 @@
 // be set up. The Preferences dialog only mirrors the globals and writes single keys when the
 // user changes them.
 //
-// Text-form keys that belong to other libraries stay text here: [Chart] Drawtool (the chart
-// library's drawing text), [Database] Default and [General] OpenSource ("LOC" address texts).
+// [Chart] Drawtool stays text here: the drawing text form belongs to the chart library, which
+// reads DefaultDrawingText and hands its current text back through SettingsHooks.
 #pragma once
 
 #include <array>
@@ -22,6 +22,7 @@
 
 #include "market_data/croutines.h"
 #include "market_data/datatypes.h"
+#include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/inifile.h"
 
@@ -76,7 +77,7 @@ extern bool ChartHideHint;             // [Chart] HideHint
 extern bool ChartExternal;             // [Chart] External
 extern bool GridExternal;              // [Grid] External
 extern std::uint16_t GridDefaultSetup;  // [Grid] Default
-extern std::string DefaultFilterText;  // [Database] Default, "LOC" text
+extern TSourceAddress DefaultFilter;   // [Database] Default
 extern bool StreamIndicateHL;          // [Streaming] Indicate HL
 extern bool StreamIndicateBidAsk;      // [Streaming] Indicate Bid/Ask
 extern bool StreamIndicateTradeHL;     // [Streaming] Indicate Trade HL
@@ -97,7 +98,7 @@ extern bool ScanUpdateFirst;           // [Scan] Update
 extern std::string AlertSoundFile;     // [Alert] Sound
 extern bool ShowTutorial;              // [General] Tutorial
 extern bool FetchEnabled;              // [Download] Yahoo
-extern std::string OpenSourceText;     // [General] OpenSource, "LOC" text
+extern TSourceAddress OpenSource;      // [General] OpenSource
 extern std::string StatisticExpression;  // [Statistic] Expression
 extern std::uint8_t ScanIntradayRecency;  // [Scan] IntradayRecency, minutes 15..120
 extern int UpdateOldDBAge;             // [Update] OldDBAge

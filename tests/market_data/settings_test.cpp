@@ -112,7 +112,7 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
   EXPECT_FALSE(ChartExternal);
   EXPECT_FALSE(GridExternal);
   EXPECT_EQ(GridDefaultSetup, 0);
-  EXPECT_EQ(DefaultFilterText, "LOC1020000");
+  EXPECT_EQ(SourceToText(DefaultFilter), "LOC1020000");
   EXPECT_TRUE(StreamIndicateHL && StreamIndicateBidAsk && StreamIndicateTradeHL && StreamIndicateTradeBidAsk);
   EXPECT_TRUE(AutoReopenWindows);
   EXPECT_TRUE(AutoRestartOperations);
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
   EXPECT_TRUE(FetchEnabled);
   EXPECT_EQ(FetchThreads, 5);
   EXPECT_EQ(FetchInterval, 10);
-  EXPECT_EQ(OpenSourceText, "");
+  EXPECT_TRUE(SameSource(OpenSource, ClearedSource()));
   EXPECT_EQ(StatisticExpression, "LastClose > 30");
   EXPECT_EQ(ScanIntradayRecency, 45);
   EXPECT_EQ(UpdateOldDBAge, -1);
@@ -230,7 +230,15 @@ TEST_F(SettingsTest, KeyTableLimitsAndWritesBack) {
        "Database/Recognized", "2024-12-18"},
       {"[Database]\r\nRecognized=18.12.2024\r\n", [] { return FloatToText(DatabaseRecognized); }, "0",
        "Database/Recognized", "18.12.2024"},
-      {"[Database]\r\nDefault= \r\n", [] { return DefaultFilterText; }, "", "Database/Default", " "},
+      {"[Database]\r\nDefault= \r\n", [] { return SourceToText(DefaultFilter); }, "LOC100", "Database/Default", " "},
+      {"[Database]\r\nDefault=LOC10201\r\n", [] { return SourceToText(DefaultFilter); }, "LOC10201",
+       "Database/Default", "LOC10201"},
+      {"[Database]\r\nDefault=LOC1x2\r\n", [] { return SourceToText(DefaultFilter); }, "LOC1020000",
+       "Database/Default", "LOC1x2"},
+      {"[Database]\r\nDefault=LOC10000000000000000000000\r\n", [] { return SourceToText(DefaultFilter); },
+       "LOC1020000", "Database/Default", "LOC10000000000000000000000"},  // eleven levels
+      {"[General]\r\nOpenSource=LOC300\r\n", [] { return SourceToText(OpenSource); }, "LOC300",
+       "General/OpenSource", "LOC300"},
       {"[Chart]\r\nRelativeSymbol=<sd>12,9</sd>\r\n", [] { return RefText(RelativeSymbol); }, "12,9,-1",
        "Chart/RelativeSymbol", "<sd>12,9</sd>"},
       {"[Chart]\r\nRelativeSymbol=<SD>12</SD>\r\n", [] { return RefText(RelativeSymbol); }, "65535,65535,-1",
@@ -324,10 +332,10 @@ TEST_F(SettingsTest, SaveWritesTheKeysNoControlWrites) {
   SettingsHooks.DrawingText = [] { return "(1)(2)(Text)"; };
   RelativeSymbol = TStockDataRef{12, 9, -1};
   GridDefaultSetup = 4;
-  DefaultFilterText = "LOC1020001";
+  DefaultFilter = TextToSource("LOC1020001");
   DatabaseRecognized = 45644;
   UpdateRecognized = 50;
-  OpenSourceText = "";
+  OpenSource = ClearedSource();
   StatisticExpression = "LastClose > 50";
   SaveSettings(false);
   auto values = PlainIni(SettingsBytes());
@@ -341,7 +349,7 @@ TEST_F(SettingsTest, SaveWritesTheKeysNoControlWrites) {
   EXPECT_EQ(values["Update/Messages"], " ");  // empty, stored as one blank
   EXPECT_EQ(values["Update/OldDBAge"], "777");  // the database's age stamp
   EXPECT_EQ(values["Update/Version"], "0.946");
-  EXPECT_EQ(values["General/OpenSource"], " ");
+  EXPECT_EQ(values["General/OpenSource"], "LOC100");  // the cleared address
   EXPECT_EQ(values["Statistic/Expression"], "LastClose > 50");
 
   // Force writes before the program is ready.
@@ -442,6 +450,17 @@ TEST_F(SettingsTest, DefaultTimeframesFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(DefaultTimeframes, c.flags);
   }
+}
+
+TEST(SettingsAlertSound, DefaultSoundIsTheShippedDataFile) {
+  TPaths saved = Paths;
+  SetProgramRoot("/opt/q/");
+  SetupPaths(false);
+  std::string sound = Paths.DefaultAlertSound, viaSettings = DefaultAlertSoundFile();
+  Paths = saved;
+  SetProgramRoot(saved.Root);
+  EXPECT_EQ(sound, "/opt/q/Data/notify.wav");
+  EXPECT_EQ(viaSettings, "/opt/q/Data/notify.wav");
 }
 
 // The default of [Alert] Sound ships with the program: a whole RIFF/WAVE PCM file.
