@@ -160,6 +160,13 @@ void InitMarketTime(const std::string& zoneName) { easternZone.store(LocateZone(
 
 double UtcToEastern(double utc) { return MillisecondsToDateTime(EasternMilliseconds(utc)); }
 
+double EasternToUtc(double eastern) {
+  using Ms = std::chrono::milliseconds;
+  date::local_time<Ms> local{Ms(DateTimeToMilliseconds(eastern) - UnixEpochDay * MillisecondsPerDay)};
+  auto sys = EasternZone().to_sys(local, date::choose::earliest);
+  return MillisecondsToDateTime(sys.time_since_epoch().count() + UnixEpochDay * MillisecondsPerDay);
+}
+
 // ---- market time ----
 
 double EasternNow() { return UtcToEastern(Clock().NowUtc()); }

@@ -62,6 +62,9 @@ constexpr const char* EasternZoneName = "America/New_York";
 void InitMarketTime(const std::string& zoneName = EasternZoneName);
 // UTC to Eastern (standard time, or daylight time when the instant lies in it).
 double UtcToEastern(double utc);
+// Eastern to UTC; an hour that occurs twice (November) is taken the first time, an hour
+// skipped in March reads as the instant of the switch.
+double EasternToUtc(double eastern);
 
 // ---- market time ----
 // The current UTC time converted into Eastern time.
