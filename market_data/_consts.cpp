@@ -226,8 +226,9 @@ std::string TimeframeLabel(int timeframe, int& multiplier) {
   }
   if (n > std::numeric_limits<int>::max()) n = std::numeric_limits<int>::max();
   if (n < std::numeric_limits<int>::min()) n = std::numeric_limits<int>::min();
+  // The text shows the number the multiplier receives.
   multiplier = static_cast<int>(n);
-  return std::to_string(n) + " " + unit + (n > 1 ? "s" : "");
+  return std::to_string(multiplier) + " " + unit + (multiplier > 1 ? "s" : "");
 }
 
 std::string TimeframeText(int timeframe, int multiplier) { return TimeframeLabel(timeframe, multiplier); }
