@@ -198,7 +198,8 @@ bool IsOpeningTime(double time) { return MinuteOfDay(time) == 9 * 60 + 30; }
 
 double NextTradingDay(double date) {
   double next = date + 1;
-  while (!IsWeekdayDay(DayNumberOf(next))) next += 1;
+  // At most two steps: a NaN date would otherwise never reach a weekday.
+  for (int step = 0; step < 2 && !IsWeekdayDay(DayNumberOf(next)); ++step) next += 1;
   return next;
 }
 

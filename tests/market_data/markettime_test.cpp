@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "market_data/croutines.h"
@@ -229,6 +233,20 @@ TEST_F(MarketTimeTest, TheWeekdayIsTheComputersLocalOne) {
   EXPECT_FALSE(IsMarketOpenAt(TMarketMoment{At(2024, 6, 14, 10, 0), At(2024, 6, 15, 0, 30)}));
 }
 
+TEST_F(MarketTimeTest, MarketTimeFromSeveralThreads) {
+  SetEastern(At(2024, 6, 12, 10, 0));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int k = 0; k < 500; ++k)
+        if (!IsMarketOpen() || MarketDate() != Date(2024, 6, 12)) ++wrong;
+    });
+  for (int k = 0; k < 500; ++k) clock_.AdvanceSeconds(1);
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 // ---- day and time helpers ----
 
 TEST(MarketDays, OpeningTimeIsNineThirtyToTheMinute) {
@@ -268,6 +286,10 @@ TEST(MarketDays, NextTradingDaySkipsTheWeekend) {
     EXPECT_EQ(DayNumberOf(withTime), c.to);
     EXPECT_EQ(MinuteOfDay(withTime), 15 * 60 + 45);
   }
+}
+
+TEST(MarketDays, NextTradingDayOfNoDateEnds) {
+  EXPECT_TRUE(std::isnan(NextTradingDay(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(MarketDays, DateToUrlText) {
