@@ -1,5 +1,6 @@
 #include "market_data/markettime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "market_data/croutines.h"
 #include "market_data/paths.h"
 #include "platform/clock.h"
+#include "platform/inifile.h"
 
 namespace quorin {
 
@@ -219,39 +221,17 @@ int MinutesToDayFraction(int minutes) {
   return static_cast<int>(q);
 }
 
-namespace {
-
-bool SamePathKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] == '\\' ? '/' : a[i];
-    char y = b[i] == '\\' ? '/' : b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 double FileVersionDateIn(const std::string& listPath, const std::string& filePath) {
   if (!FileExists(listPath)) return 0;
-  bool inDates = false;
-  for (const std::string& raw : TextToLines(ReadTextFile(listPath))) {
-    std::string line = Trim(raw);
-    if (!line.empty() && line.front() == '[') {
-      std::size_t close = line.find(']');
-      inDates = close != std::string::npos && SameText(Trim(line.substr(1, close - 1)), "Dates");
-      continue;
-    }
-    if (!inDates) continue;
-    std::size_t eq = line.find('=');
-    if (eq == std::string::npos || !SamePathKey(Trim(line.substr(0, eq)), Trim(filePath))) continue;
-    double date = 0;
-    return TryTextToDate(line.substr(eq + 1), date) ? date : 0;
-  }
-  return 0;
+  TIniFile list(listPath);
+  // The updater may spell the path with either separator.
+  std::string key = Trim(filePath), other = key;
+  std::replace(other.begin(), other.end(), '/', '\\');
+  if (other == key) std::replace(other.begin(), other.end(), '\\', '/');
+  const std::string text =
+      list.ValueExists("Dates", key) ? list.ReadString("Dates", key, "") : list.ReadString("Dates", other, "");
+  double date = 0;
+  return TryTextToDate(text, date) ? date : 0;
 }
 
 double FileVersionDate(const std::string& filePath) { return FileVersionDateIn(Paths.FileVersions, filePath); }

@@ -92,9 +92,9 @@ std::string DateToUrlText(double date);
 // minutes / 1440 × 10,000, rounded halves to even: the time of day in ten-thousandths of a day.
 // Minutes are clamped to 0..65535.
 int MinutesToDayFraction(int minutes);
-// The date stored for the path as a key in section "Dates" of Paths.FileVersions; keys and
-// the section are matched without regard to case, "/" and "\" counting as the same
-// character. 0 when the file, the key or a valid date is missing.
+// The date stored for the path as a key in section "Dates" of Paths.FileVersions (read with
+// the profile-file rules); a key spelled with "\" where the path has "/" matches too. 0 when
+// the file, the key or a valid date is missing.
 double FileVersionDate(const std::string& filePath);
 double FileVersionDateIn(const std::string& listPath, const std::string& filePath);
 
