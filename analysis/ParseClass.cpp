@@ -8,17 +8,20 @@ namespace quorin {
 
 namespace {
 
+// Names compare as upper case, so "_" sorts after every letter.
 unsigned char FoldCase(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+  return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
 }
 
 double TextToDouble(std::string_view text, char decimalSeparator) {
   if (text.empty()) return ParserNoValue;
   std::string t(text);
+  // A point is no separator when numbers are written with another one.
+  bool foreignPoint = decimalSeparator != '.' && t.find('.') != std::string::npos;
   if (decimalSeparator != '.') std::replace(t.begin(), t.end(), decimalSeparator, '.');
   double v = 0;
-  if (!TryStrToFloat(t, v)) throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+  if (foreignPoint || !TryStrToFloat(t, v)) throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
   return v;
 }
 
