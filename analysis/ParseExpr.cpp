@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <unordered_map>
 
 #include "market_data/croutines.h"
@@ -363,9 +364,19 @@ class TExpressionParser::Compiler {
            !w->Name.empty() && (IsDigit(w->Name[0]) || w->Name[0] == p_.DecimalSeparator);
   }
 
+  // The tree is built recursively, about one level per bracket; a bound keeps a hostile text
+  // from exhausting the stack.
+  static constexpr int kMaxBracketDepth = 256;
+
   void CheckTokens() {
     TExprCollection& L = tokens_;
     L.CheckBrackets();
+    int depth = 0;
+    for (const TExprWord* w : L.Items()) {
+      if (w->ResultKind() == rkLeftBracket && ++depth > kMaxBracketDepth)
+        throw EParserException("Brackets nested too deeply (at most " + std::to_string(kMaxBracketDepth) + ")");
+      if (w->ResultKind() == rkRightBracket) --depth;
+    }
     for (int i = 0; i < L.Count(); ++i) {
       TExprWord* t = L[i];
       TExprWord* before = i > 0 ? L[i - 1] : nullptr;

@@ -53,7 +53,8 @@
 // Compilation errors beyond the table of messages: a call with more than four arguments
 // ("Too many arguments for <name> (at most 4)"), a string where a number is needed
 // ("String <token> where a number is expected"), and an item that has no value on its own,
-// such as the separator ("Syntax error: , is not a value").
+// such as the separator ("Syntax error: , is not a value"); brackets nested more than 256
+// deep ("Brackets nested too deeply (at most 256)"), since the tree is built recursively.
 #pragma once
 
 #include <memory>

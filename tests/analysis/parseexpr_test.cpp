@@ -249,6 +249,24 @@ TEST(ExpressionParser, CallsOfMoreThanFourArgumentsStringsAsNumbersAndLoneSepara
   EXPECT_EQ(Eval("max(1,2,3,4)"), 2);  // four fit in a node
 }
 
+TEST(ExpressionParser, BracketNestingIsBounded) {
+  auto nested = [](int depth) {
+    std::string t;
+    for (int i = 0; i < depth; ++i) t += "-(";
+    t += "1";
+    t += std::string(static_cast<std::size_t>(depth), ')');
+    return t;
+  };
+  EXPECT_EQ(Eval(nested(256)), 1);
+  EXPECT_EQ(Eval(nested(255)), -1);
+  try {
+    Eval(nested(1000));
+    FAIL() << "no exception";
+  } catch (const EParserException& e) {
+    EXPECT_STREQ(e.what(), "Brackets nested too deeply (at most 256)");
+  }
+}
+
 TEST(ExpressionParser, MalformedNumbersAreConversionErrors) {
   for (const char* text : {"$80000000", "$fffffffffffffffffff", "1e", "1e+", ".", "1e400"}) {
     SCOPED_TRACE(text);
