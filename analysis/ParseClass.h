@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <string_view>
