@@ -104,24 +104,8 @@ std::string DateToText(double date) {
 }
 
 bool TryTextToDate(std::string_view text, double& date) {
-  std::string trimmed = Trim(text);
-  const char* p = trimmed.data();
-  const char* end = p + trimmed.size();
-  int parts[3] = {0, 0, 0};
-  const int maxDigits[3] = {4, 2, 2};
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) {
-      if (p == end || *p != '-') return false;
-      ++p;
-    }
-    const char* start = p;
-    auto [next, ec] = std::from_chars(p, end, parts[i]);
-    if (ec != std::errc() || next == start || next - start > maxDigits[i] || *start == '-' || *start == '+')
-      return false;
-    p = next;
-  }
-  if (p != end) return false;
-  return TryEncodeDate(parts[0], parts[1], parts[2], date);
+  // One reader of "yyyy-mm-dd" serves the settings file and every other text.
+  return IniTextToDate(text, date);
 }
 
 // ---- the market zone ----
