@@ -51,6 +51,10 @@ std::int32_t AddVolume(std::int32_t a, std::int64_t b) {
 
 int ClampedBarCount(const TIntradayBuffer& b) { return std::min<int>(b.BarCount, MaxBufferBars); }
 
+// By value: the fields of the packed records may not be bound to references.
+float Larger(float a, float b) { return a < b ? b : a; }
+float Smaller(float a, float b) { return b < a ? b : a; }
+
 double MinuteToDateTime(std::int64_t minute) { return static_cast<double>(minute) / 1440.0; }
 
 }  // namespace
@@ -165,8 +169,8 @@ void MergeQuote(TIntradayBuffer& buffer, const TQuoteRecord& quote) {
     std::int64_t barMinute = MinuteNumber(bar0.Date);
     if (barMinute == minute) {
       bar0.Close = price;
-      bar0.High = std::max(bar0.High, price);
-      bar0.Low = std::min(bar0.Low, price);
+      bar0.High = Larger(bar0.High, price);
+      bar0.Low = Smaller(bar0.Low, price);
       bar0.Volume = AddVolume(bar0.Volume, q.LastSize);
       return;
     }
@@ -206,8 +210,8 @@ void CompressBufferBars(const TIntradayBuffer& sourceBuffer, int timeframe, TInt
       out.Date = bar.Date;
       out.Valid = 1;
     } else {
-      out.High = std::max(out.High, bar.High);
-      out.Low = std::min(out.Low, bar.Low);
+      out.High = Larger(out.High, bar.High);
+      out.Low = Smaller(out.Low, bar.Low);
       out.Close = bar.Close;
       out.Volume = AddVolume(out.Volume, bar.Volume);
     }
