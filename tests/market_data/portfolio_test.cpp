@@ -119,6 +119,7 @@ class PositionValues : public ::testing::Test {
     TPriceBar bar;
     std::memset(&bar, 0, sizeof bar);
     bar.Close = 24;
+    bar.Date = 45643;
     bar.Valid = 1;
     SetLastBar(*db_, 5, bar);
     SetLastBar(*db_, 6, bar);
