@@ -20,8 +20,9 @@ constexpr int OpeningMinute = 9 * 60 + 30;
 // The latest date-time a quote may carry (9999-12-31 ends before this day).
 constexpr double LastDateTime = 2958466.0;
 
-// TODO(markettime): the shared decode helper of the market-time unit replaces the rounding
-// here and IsOpeningMinute once it is in; keep the two in step until then.
+// TODO(markettime): the market-time unit's shared decoding (MinuteOfDay, IsOpeningTime) takes
+// the place of RoundedMilliseconds, DayMinute and IsOpeningMinute once it is in; both round
+// to the millisecond before taking hour and minute.
 std::int64_t RoundedMilliseconds(double dateTime) {
   // Damaged dates are pinned to the representable range instead of overflowing.
   if (!(dateTime > -LastDateTime)) return static_cast<std::int64_t>(-LastDateTime * MsPerDay);
@@ -29,7 +30,6 @@ std::int64_t RoundedMilliseconds(double dateTime) {
   return static_cast<std::int64_t>(std::nearbyint(dateTime * MsPerDay));
 }
 
-bool IsOpeningMinute(double dateTime) { return MinuteOfDay(dateTime) == OpeningMinute; }
 
 // NaN, negative or absurd times come only from damaged input; they would make the minute
 // arithmetic overflow, so such quotes are refused.
@@ -66,11 +66,18 @@ std::int64_t MinuteNumber(double dateTime) {
   return m;
 }
 
-int MinuteOfDay(double dateTime) {
+namespace {
+
+// The time of day in whole minutes, 0..1439.
+int DayMinute(double dateTime) {
   std::int64_t m = MinuteNumber(dateTime) % 1440;
   if (m < 0) m += 1440;
   return static_cast<int>(m);
 }
+
+bool IsOpeningMinute(double dateTime) { return DayMinute(dateTime) == OpeningMinute; }
+
+}  // namespace
 
 void ClearPriceBar(TPriceBar& bar) { std::memset(&bar, 0, sizeof bar); }
 void ClearQuote(TQuoteRecord& quote) { std::memset(&quote, 0, sizeof quote); }
@@ -215,7 +222,7 @@ void CompressBufferBars(const TIntradayBuffer& sourceBuffer, int timeframe, TInt
       out.Close = bar.Close;
       out.Volume = AddVolume(out.Volume, bar.Volume);
     }
-    if (i > 0 && (MinuteOfDay(bar.Date) - OpeningMinute) % length == 0) ++k;
+    if (i > 0 && (DayMinute(bar.Date) - OpeningMinute) % length == 0) ++k;
   }
   result.BarCount = static_cast<std::uint8_t>(k + 1);
   std::reverse(result.Bars, result.Bars + k + 1);

@@ -83,10 +83,9 @@ void MergeQuote(TIntradayBuffer& buffer, const TQuoteRecord& quote);
 void CompressBufferBars(const TIntradayBuffer& source, int timeframe, TIntradayBuffer& result);
 
 // Whole minutes since 1899-12-30 of a date-time, taken after rounding to the millisecond so
-// that a whole-minute time stored as 599.9999999 minutes still lands in minute 600.
+// that a whole-minute time stored as 599.9999999 minutes still lands in minute 600. Bars
+// share a minute when their minute numbers are equal.
 std::int64_t MinuteNumber(double dateTime);
-// The time of day in whole minutes (0..1439), rounded the same way.
-int MinuteOfDay(double dateTime);
 
 // ---- the buffer list ----
 // The stock indexes that have a buffer, with the buffers at the same positions.

@@ -18,6 +18,8 @@ constexpr double Day = 45644;
 
 double At(int h, int m, int s = 0) { return Day + h / 24.0 + m / 1440.0 + s / 86400.0; }
 
+int DayMinute(double t) { return static_cast<int>(MinuteNumber(t) % 1440); }
+
 struct Q {
   double time = 0;
   float last = 0;
@@ -58,7 +60,7 @@ void ExpectBar(const TPriceBar& bar, float open, float high, float low, float cl
   EXPECT_FLOAT_EQ(+bar.Low, low);
   EXPECT_FLOAT_EQ(+bar.Close, close);
   EXPECT_EQ(+bar.Volume, volume);
-  EXPECT_EQ(MinuteOfDay(bar.Date), minuteOfDay);
+  EXPECT_EQ(DayMinute(bar.Date), minuteOfDay);
 }
 
 TEST(QuoteRecords, LayoutAndClearing) {
@@ -83,12 +85,12 @@ TEST(QuoteRecords, LayoutAndClearing) {
 TEST(MinuteDecoding, WholeMinuteTimesLandInTheirOwnMinute) {
   // 45644 + 10/24 is 599.99999999650754 minutes into the day when taken as it is.
   EXPECT_LT((At(10, 0) - Day) * 1440, 600.0);
-  EXPECT_EQ(MinuteOfDay(At(10, 0)), 600);
+  EXPECT_EQ(DayMinute(At(10, 0)), 600);
   for (int m = 0; m < 1440; ++m) {
     SCOPED_TRACE(m);
-    ASSERT_EQ(MinuteOfDay(At(m / 60, m % 60)), m);
-    ASSERT_EQ(MinuteOfDay(Day + m / 1440.0), m);
-    ASSERT_EQ(MinuteOfDay(At(m / 60, m % 60, 59)), m);
+    ASSERT_EQ(DayMinute(At(m / 60, m % 60)), m);
+    ASSERT_EQ(DayMinute(Day + m / 1440.0), m);
+    ASSERT_EQ(DayMinute(At(m / 60, m % 60, 59)), m);
     ASSERT_EQ(MinuteNumber(At(m / 60, m % 60)), static_cast<std::int64_t>(Day) * 1440 + m);
   }
 }
@@ -220,7 +222,7 @@ TEST(MergeQuote, QuoteFieldEdgeCases) {
        }(),
        [](const TIntradayBuffer& b) {
          EXPECT_EQ(b.BarCount, 30);
-         EXPECT_EQ(MinuteOfDay(b.Bars[29].Date), 601);
+         EXPECT_EQ(DayMinute(b.Bars[29].Date), 601);
          EXPECT_FLOAT_EQ(+b.Bars[29].Open, 21);
          EXPECT_FLOAT_EQ(+b.Bars[0].Open, 50);
        }},
