@@ -110,8 +110,8 @@ void SetupPaths(bool create) {
   p.ChartIndex = p.Chart + "index.list";
   p.Launcher = p.Bin + "Quorin.exe";
   p.HelpFile = p.Bin + "Quorin.chm";
-  // There is no Windows folder here: the default alert sound is looked for beside the program.
-  p.DefaultAlertSound = p.Bin + "Media/notify.wav";
+  // There is no Windows folder here: the default alert sound ships in Data/.
+  p.DefaultAlertSound = p.Data + "notify.wav";
 
   if (create) {
     for (const std::string* folder : {&p.Bin, &p.Data, &p.Drawings, &p.Root, &p.Configuration, &p.Chart, &p.Historic,
