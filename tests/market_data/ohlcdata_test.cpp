@@ -233,18 +233,18 @@ TEST(RecordOperations, AggregateBars) {
     SCOPED_TRACE(c.name);
     TPriceBar b{};
     AggregateBars(d, c.end, c.count, b, c.full);
-    EXPECT_EQ(b.Valid, 1);
-    EXPECT_EQ(b.Open, c.expected.Open);
-    EXPECT_EQ(b.High, c.expected.High);
-    EXPECT_EQ(b.Low, c.expected.Low);
-    EXPECT_EQ(b.Close, c.expected.Close);
-    EXPECT_EQ(b.Date, c.expected.Date);
-    EXPECT_EQ(b.Volume, c.expected.Volume);  // summed in 64 bits, clamped
+    EXPECT_EQ(+b.Valid, 1);
+    EXPECT_EQ(+b.Open, +c.expected.Open);
+    EXPECT_EQ(+b.High, +c.expected.High);
+    EXPECT_EQ(+b.Low, +c.expected.Low);
+    EXPECT_EQ(+b.Close, +c.expected.Close);
+    EXPECT_EQ(+b.Date, +c.expected.Date);
+    EXPECT_EQ(+b.Volume, +c.expected.Volume);  // summed in 64 bits, clamped
   }
   TPriceBar b{};
   b.Valid = 1;
   AggregateBars(d, 1, 3, b, true);  // more bars than exist
-  EXPECT_EQ(b.Valid, 0);
+  EXPECT_EQ(+b.Valid, 0);
 }
 
 TEST(LoadingSteps, DailyMergeOfTheDatabaseBars) {
