@@ -15,8 +15,7 @@ std::array<TIndicatorParams, IndicatorParamKinds> IndicatorDefaults = [] {
 }();
 
 TIndicatorParams ClearedIndicatorParams() {
-  TIndicatorParams block;
-  std::memset(&block, 0, sizeof block);
+  TIndicatorParams block{};  // packed: no padding, every field zero
   ClearSource(block.Source);
   return block;
 }
