@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "market_data/checkedmath.h"
+#include "market_data/markettime.h"
 
 namespace quorin {
 
@@ -55,18 +56,6 @@ std::int32_t TruncVolume(float v) {
   if (t >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   if (t <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(t);
-}
-
-// Weekday of a day number: 0 Sunday .. 6 Saturday (day 0, 1899-12-30, was a Saturday).
-int WeekdayOf(double date) {
-  long long day = static_cast<long long>(std::floor(date));
-  return static_cast<int>(((day + 6) % 7 + 7) % 7);
-}
-
-bool IsOpeningMinute(double date) {
-  double frac = date - std::floor(date);
-  long long minute = static_cast<long long>(std::floor(frac * 1440.0 + 1e-7));
-  return minute == 570;
 }
 
 }  // namespace
@@ -302,21 +291,13 @@ bool QuoteFileHoldsBars(const std::string& fileName) {
 
 // ---- loading steps ----
 
-double NextTradingDayOf(double date) {
-  double next = date + 1;
-  int wd = WeekdayOf(next);
-  if (wd == 6) next += 2;
-  else if (wd == 0) next += 1;
-  return next;
-}
-
 bool MergeDatabaseBars(TOHLCData& d, const TPriceBar& previous, const TPriceBar& last) {
   if (!d.Allocated || d.SafeLast() < 0) return false;
   bool appended = false;
   for (const TPriceBar* bar : {&previous, &last}) {
     int l = d.SafeLast();
     if (bar->Valid == 0) continue;
-    if (std::trunc(bar->Date) == NextTradingDayOf(std::trunc(d.Dates[l]))) {
+    if (std::trunc(bar->Date) == NextTradingDay(std::trunc(d.Dates[l]))) {
       AppendBar(d, *bar);
       appended = true;
     }
@@ -341,7 +322,7 @@ void MergeIntradayBars(TOHLCData& d, const TPriceBar* bars, int count, int minut
     start = count - 1;
   } else {
     for (int k = count - 1; k >= 0; --k) {
-      if (std::trunc(bars[k].Date) > std::trunc(lastDate) && IsOpeningMinute(bars[k].Date)) {
+      if (std::trunc(bars[k].Date) > std::trunc(lastDate) && IsOpeningTime(bars[k].Date)) {
         start = k;
         break;
       }

@@ -116,8 +116,6 @@ void WriteHistoricFile(const TOHLCFileImage& image, const std::string& fileName)
 bool QuoteFileHoldsBars(const std::string& fileName);
 
 // ---- loading steps ----
-// The day after the day of date, moved past a weekend (time of day kept).
-double NextTradingDayOf(double date);
 // Appends the database's previous and last daily bars when each falls on the trading day after
 // the record's newest bar; true when either was appended. Nothing for an empty record.
 bool MergeDatabaseBars(TOHLCData& data, const TPriceBar& previous, const TPriceBar& last);

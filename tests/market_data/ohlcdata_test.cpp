@@ -279,14 +279,6 @@ TEST(LoadingSteps, DailyMergeOfTheDatabaseBars) {
   EXPECT_EQ(empty.Last, -1);
 }
 
-TEST(LoadingSteps, NextTradingDay) {
-  EXPECT_EQ(NextTradingDayOf(Thu), Fri);
-  EXPECT_EQ(NextTradingDayOf(Fri), Mon);
-  EXPECT_EQ(NextTradingDayOf(Fri + 1), Mon);  // Saturday
-  EXPECT_EQ(NextTradingDayOf(Fri + 2), Mon);  // Sunday
-  EXPECT_EQ(NextTradingDayOf(Fri + 0.25), Mon + 0.25);
-}
-
 TEST(LoadingSteps, CleanUpPass) {
   struct Case {
     const char* name;
