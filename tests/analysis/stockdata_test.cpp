@@ -47,7 +47,7 @@ TEST(OperandText, WritesFieldsInOrderWithPlainNumbers) {
     std::string text = WriteOperand(op);
     EXPECT_EQ(text, std::string("&1$&20$&0$&") + c.field + "$&2$&10$&3$");
     TOperand back = ReadOperand(text);
-    EXPECT_EQ(back.Number, c.number);
+    EXPECT_EQ(double{back.Number}, double{c.number});
     EXPECT_EQ(back.SmoothType, 1);
     EXPECT_EQ(back.SmoothPeriod, 20);
     EXPECT_EQ(back.SeriesKind, 0);
@@ -67,8 +67,8 @@ TEST(OperandText, LenientAndStrictFields) {
   TOperand op = ReadOperand("&0$&0$&4$&$&1$");
   EXPECT_EQ(op.X, 0);
   EXPECT_EQ(op.Y, 0);
-  EXPECT_EQ(op.Number, 0);
-  EXPECT_EQ(ReadOperand("&0$&0$&0$&1e-6$&0$&x$&2$").Number, 0);  // a price reader takes no exponent
+  EXPECT_EQ(double{op.Number}, double{0});
+  EXPECT_EQ(double{ReadOperand("&0$&0$&0$&1e-6$&0$&x$&2$").Number}, double{0});  // a price reader takes no exponent
   EXPECT_EQ(ReadOperand("&0$&0$&0$&1e-6$&0$&x$&2$").X, 0);
   EXPECT_EQ(ReadOperand("&0$&0$&0$&1e-6$&0$&x$&2$").Y, 2);
   EXPECT_THROW(ReadOperand("&0$&0$&four$&1$&0$"), EConvertError);
