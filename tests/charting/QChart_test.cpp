@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -354,6 +356,130 @@ TEST(ChartDates, NearestDateIndexTakesTheFirstOfEquals) {
     SCOPED_TRACE(c.date);
     EXPECT_EQ(chart.NearestDateIndex(c.date), c.index);
   }
+}
+
+
+// ---- the date strip ----
+
+class DateAxis : public testing::Test {
+ protected:
+  void SetUp() override {
+    chart.Width = 800;
+    chart.Height = 200;
+    chart.RightAxisWidth = 50;
+    chart.Font = &font;
+    chart.ShowDateLabels = true;
+    dates.assign(PointCapacity, 0);
+    chart.Dates = dates.data();
+    line = AddSeries<TFastLineSeries>(chart);
+  }
+  RecordingSurface Paint(int last) {
+    for (int i = 0; i <= last; ++i) line->SetValue(i, 10 + i % 3);
+    line->LastPoint = last;
+    chart.FirstVisible = 0;
+    chart.LastVisible = last;
+    chart.ComputeScales();
+    RecordingSurface s(chart.Width, chart.Height);
+    chart.RedrawInto(s);
+    return s;
+  }
+  const RecordedOp* TextAt(const RecordingSurface& s, const std::string& text) {
+    for (auto& op : s.Ops)
+      if (op.kind == RecordedOp::opText && op.text == text && op.points[0].y == chart.Height - 22) return &op;
+    return nullptr;
+  }
+  TChart chart;
+  TFont font;
+  std::vector<double> dates;
+  TFastLineSeries* line = nullptr;
+};
+
+TEST_F(DateAxis, DailyPointsOverAYearEndLabelTheYearMajorAndMonthsBold) {
+  const double nov1st2023 = Jan1st2024 - 61;
+  for (int i = 0; i <= 119; ++i) dates[static_cast<std::size_t>(i)] = nov1st2023 + i;
+  RecordingSurface s = Paint(119);
+  EXPECT_EQ(chart.BottomAxisHeight, 25);
+  const RecordedOp* year = TextAt(s, "2024");
+  ASSERT_NE(year, nullptr);
+  EXPECT_EQ(year->points[0].x, chart.XOfIndex(61) - 3);
+  EXPECT_TRUE(year->font.Style & fsBold);
+  const RecordedOp* dec = TextAt(s, "Dec");
+  ASSERT_NE(dec, nullptr);
+  EXPECT_TRUE(dec->font.Style & fsBold);
+  EXPECT_EQ(dec->points[0].x, chart.XOfIndex(30) - 3);
+  // Days are the finest level: only Mondays carry a day number, in normal weight.
+  int dayLabels = 0;
+  for (auto& op : s.OfKind(RecordedOp::opText)) {
+    if (op.points[0].y != chart.Height - 22 || op.text == "2024" || !std::isdigit(op.text[0])) continue;
+    int i = chart.IndexAtX(op.points[0].x + 3);
+    SCOPED_TRACE(op.text);
+    EXPECT_EQ(DecodeDateTime(dates[static_cast<std::size_t>(i)]).DayOfWeek, 2);
+    EXPECT_FALSE(op.font.Style & fsBold);
+    ++dayLabels;
+  }
+  EXPECT_GT(dayLabels, 5);
+  // The year line: dashed down to 35 above the bottom, then a solid tick through the strip.
+  int x = chart.XOfIndex(61), xm = x - PixelRound((x - chart.XOfIndex(60)) / 2.0);
+  bool dashed = false, tick = false, strip = false;
+  for (auto& op : s.OfKind(RecordedOp::opLine)) {
+    if (op.points[0] == TPoint{xm, 0} && op.points[1] == TPoint{xm, 165} && op.penStyle == psDash) dashed = true;
+    if (op.points[0] == TPoint{xm, 175} && op.points[1] == TPoint{xm, 200} && op.penStyle == psSolid) tick = true;
+    if (op.points[0] == TPoint{0, 175} && op.points[1] == TPoint{800, 175}) strip = true;
+  }
+  EXPECT_TRUE(dashed);
+  EXPECT_TRUE(tick);
+  EXPECT_TRUE(strip);
+}
+
+TEST_F(DateAxis, OneDayOfMinutesMakesHoursMajor) {
+  const double minute = 1.0 / 1440;
+  for (int i = 0; i <= 77; ++i) dates[static_cast<std::size_t>(i)] = Jan1st2024 + (9 * 60 + 30 + 5 * i) * minute;
+  RecordingSurface s = Paint(77);
+  const RecordedOp* ten = TextAt(s, "10");
+  ASSERT_NE(ten, nullptr);
+  EXPECT_EQ(ten->points[0].x, chart.XOfIndex(6) - 3);  // 10:00
+  EXPECT_TRUE(ten->font.Style & fsBold);
+  EXPECT_EQ(TextAt(s, "2024"), nullptr);
+  EXPECT_NE(TextAt(s, "30"), nullptr);  // minutes fill the gaps
+}
+
+TEST_F(DateAxis, WithoutLabelsTheStripIsGoneAndLinesRunDashedToTheBottom) {
+  chart.ShowDateLabels = false;
+  chart.BottomAxisHeight = 25;
+  for (int i = 0; i <= 40; ++i) dates[static_cast<std::size_t>(i)] = Jan1st2024 - 20 + i;
+  RecordingSurface s = Paint(40);
+  EXPECT_EQ(chart.BottomAxisHeight, 0);
+  for (auto& op : s.OfKind(RecordedOp::opText)) EXPECT_NE(op.points[0].y, chart.Height - 22);
+  int x = chart.XOfIndex(20), xm = x - PixelRound((x - chart.XOfIndex(19)) / 2.0);
+  auto lines = s.OfKind(RecordedOp::opLine);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](auto& op) {
+    return op.points[0] == TPoint{xm, 0} && op.points[1] == TPoint{xm, 200} && op.penStyle == psDash;
+  }));
+}
+
+TEST_F(DateAxis, ValueAxisStripTicksAndLogMark) {
+  for (int i = 0; i <= 40; ++i) dates[static_cast<std::size_t>(i)] = Jan1st2024 + i;
+  line->Scale.Log = true;
+  RecordingSurface v = Paint(40);
+  int a = chart.Width - chart.RightAxisWidth;
+  auto lines = v.OfKind(RecordedOp::opLine);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](auto& op) {
+    return op.points[0] == TPoint{a, 0} && op.points[1] == TPoint{a, 200};
+  }));
+  auto texts = v.OfKind(RecordedOp::opText);
+  auto log = std::find_if(texts.begin(), texts.end(), [](auto& op) { return op.text == "Log."; });
+  ASSERT_NE(log, texts.end());
+  EXPECT_EQ(log->points[0], (TPoint{790, 5}));
+  EXPECT_EQ(log->fontPixelHeight, 7);
+  // Major ticks 10 pixels long with their label 14 right of the axis.
+  auto tick = std::find_if(lines.begin(), lines.end(), [&](auto& op) {
+    return op.points[0].x == a && op.points[1].x == a + 10;
+  });
+  ASSERT_NE(tick, lines.end());
+  auto label = std::find_if(texts.begin(), texts.end(), [&](auto& op) {
+    return op.points[0] == TPoint{a + 14, tick->points[0].y - 6};
+  });
+  EXPECT_NE(label, texts.end());
 }
 
 // ---- lists and clicks ----
