@@ -74,7 +74,7 @@ class EDatabaseError : public std::runtime_error {
 
 // The process-wide block, allocated by start-up (or a test).
 extern TStockDatabase* StockDatabase;
-// A zeroed block on the heap.
+// An empty database (all zero, LastIndex -1) on the heap; the caller deletes it.
 TStockDatabase* NewStockDatabase();
 
 // Reads Data/fund into the record. A file whose stream does not yield exactly the record and
