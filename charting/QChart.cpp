@@ -118,13 +118,19 @@ void TChart::Redraw() {
   if (Surface_ || !Visible || !SurfaceFactory) return;
   std::unique_ptr<Surface> surface = SurfaceFactory(Width, Height);
   if (!surface) return;
-  RedrawInto(*surface);
+  // The surface stays in place while it is shown, so a repaint asked for meanwhile returns.
+  SurfaceScope scope(*this, *surface);
+  PaintInto(*surface);
   if (OnPresent) OnPresent(*surface);
 }
 
 void TChart::RedrawInto(Surface& s) {
   if (Surface_ || !Visible) return;
   SurfaceScope scope(*this, s);
+  PaintInto(s);
+}
+
+void TChart::PaintInto(Surface& s) {
   s.Clear(clWhite);
   bool empty = IsEmpty();
   try {
@@ -454,8 +460,13 @@ void TChart::DrawDateAxis(Surface& s) {
   int first = std::max(1, FirstVisible);
   int last = std::min(LastVisible, MaxPointIndex);
   int lmin = 10, lmax = -1;
+  // Each pass asks for the levels again; working them out once keeps a paint of all 10,001
+  // points cheap.
+  std::vector<signed char> levels(static_cast<std::size_t>(std::max(last - first + 1, 0)));
+  auto levelOf = [&](int i) { return levels[static_cast<std::size_t>(i - first)]; };
   for (int i = first; i <= last; ++i) {
     int l = DateChangeLevel(i);
+    levels[static_cast<std::size_t>(i - first)] = static_cast<signed char>(l);
     lmin = std::min(lmin, l);
     lmax = std::max(lmax, l);
   }
@@ -470,7 +481,7 @@ void TChart::DrawDateAxis(Surface& s) {
   if (!ShowDateLabels) s.SetPen(psDash, 0, clBlack);
   s.SelectFont(bold);
   for (int i = first; i <= last; ++i) {
-    if (DateChangeLevel(i) != lmin) continue;
+    if (levelOf(i) != lmin) continue;
     int x = XOfIndex(i);
     int xm = x - PixelRound((x - XOfIndex(i - 1)) / 2.0);
     s.MoveTo(xm, 0);
@@ -491,7 +502,7 @@ void TChart::DrawDateAxis(Surface& s) {
   if (ShowDateLabels) {
     for (int l = lmin + 1; l <= 4; ++l) {
       for (int i = first; i <= last; ++i) {
-        if (DateChangeLevel(i) != l) continue;
+        if (levelOf(i) != l) continue;
         if (l == 2 && lmax == 2 && DecodeDateTime(Dates[i]).DayOfWeek != 2) continue;
         int x = XOfIndex(i);
         std::string text = DateLabelText(i, l, false);

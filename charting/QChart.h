@@ -149,6 +149,7 @@ class TChart {
   int ClampedPoint(int i) const;
 
  private:
+  void PaintInto(Surface& s);
   void DrawValueAxis(Surface& s);
   void DrawDateAxis(Surface& s);
   void DrawSeries(Surface& s, bool empty);

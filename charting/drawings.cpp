@@ -106,12 +106,29 @@ std::string SafeText(std::string_view t) {
 }  // namespace
 
 void WriteDrawing(const TDrawing& d, std::string& text) {
-  auto f = [](const std::string& s) { return "(" + s + ")"; };
-  auto i = [](std::int64_t v) { return "(" + std::to_string(v) + ")"; };
-  text = i(d.Kind) + f(FloatField(d.X1)) + f(FloatField(d.Y1)) + f(FloatField(d.X2)) + f(FloatField(d.Y2)) +
-         i(d.Units) + f(FloatField(d.Date1)) + f(FloatField(d.Date2)) + i(static_cast<std::int32_t>(d.Colour1)) +
-         i(static_cast<std::int32_t>(d.Colour2)) + f(SafeText(d.Text)) + i(d.IndicatorKind) +
-         f(SafeText(d.FontText)) + i(d.PenStyle) + i(d.PenWidth) + i(d.BrushStyle);
+  std::string t;
+  auto field = [&t](const std::string& s) {
+    t.push_back('(');
+    t.append(s);
+    t.push_back(')');
+  };
+  field(std::to_string(d.Kind));
+  field(FloatField(d.X1));
+  field(FloatField(d.Y1));
+  field(FloatField(d.X2));
+  field(FloatField(d.Y2));
+  field(std::to_string(d.Units));
+  field(FloatField(d.Date1));
+  field(FloatField(d.Date2));
+  field(std::to_string(static_cast<std::int32_t>(d.Colour1)));
+  field(std::to_string(static_cast<std::int32_t>(d.Colour2)));
+  field(SafeText(d.Text));
+  field(std::to_string(d.IndicatorKind));
+  field(SafeText(d.FontText));
+  field(std::to_string(d.PenStyle));
+  field(std::to_string(d.PenWidth));
+  field(std::to_string(d.BrushStyle));
+  text = std::move(t);
 }
 
 std::string DrawingText(const TDrawing& d) {

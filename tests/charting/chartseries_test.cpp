@@ -374,3 +374,72 @@ TEST_F(SeriesPaint, LimitLinesAcrossThePlot) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+TEST_F(SeriesPaint, SeriesWithoutValuesGetNoLabelAndWindowsPastTheDataStayInside) {
+  std::vector<float> open(10, 10), high(10, 12), low(10, 8), close(10, 11);
+  auto* c = AddSeries<TCandleSeries>(chart);
+  c->Open = open.data();
+  c->High = high.data();
+  c->Low = low.data();
+  c->Close = close.data();
+  c->LastPoint = 9;
+  c->Title = "Candles";
+  auto* l = WithValues<TFastLineSeries>(chart, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+  l->Colour = 0x0000AB;
+  chart.FirstVisible = -50;
+  chart.LastVisible = 20000;
+  RecordingSurface s = Paint();
+  for (auto& op : s.OfKind(RecordedOp::opText)) EXPECT_NE(op.text, "Candles");
+  EXPECT_EQ(s.LinesIn(0x0000AB).size(), 9u);  // points 0..9 only
+  EXPECT_EQ(s.LinesIn(0x0000AB).back().points[1].x, chart.XOfIndex(9));
+}
+
+TEST_F(SeriesPaint, PaintNeedsPaintEnabledAVisibleControlAndNoRunningPaint) {
+  WithValues<TFastLineSeries>(chart, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  chart.ComputeScales();
+  int made = 0, shown = 0;
+  chart.SurfaceFactory = [&](int w, int h) {
+    ++made;
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 250);
+    return std::make_unique<RecordingSurface>(w, h);
+  };
+  chart.OnPresent = [&](Surface& s) {
+    ++shown;
+    EXPECT_GT(static_cast<RecordingSurface&>(s).Ops.size(), 10u);
+    // A repaint asked for while one runs does nothing.
+    chart.Redraw();
+  };
+  chart.Paint();
+  EXPECT_EQ(made, 0);
+  chart.PaintEnabled = true;
+  chart.Paint();
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(chart.Surface_, nullptr);
+  chart.Visible = false;
+  chart.Paint();
+  EXPECT_EQ(made, 1);
+}
+
+TEST_F(SeriesPaint, AnErrorInTheSeriesPassKeepsWhatWasDrawn) {
+  auto* a = WithValues<TFastLineSeries>(chart, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  a->Colour = 0x000101;
+  auto* b = WithValues<TFastLineSeries>(chart, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  b->Colour = 0x000202;
+  chart.ComputeScales();
+  b->Scale.Max = 1e300;  // maps to no pixel: the series pass stops at b
+  b->Scale.Min = -1e300;
+  b->SetValue(3, 1e300);
+  RecordingSurface s(chart.Width, chart.Height);
+  chart.RedrawInto(s);
+  EXPECT_EQ(s.LinesIn(0x000101).size(), 9u);
+  EXPECT_LT(s.LinesIn(0x000202).size(), 9u);
+  EXPECT_EQ(chart.Surface_, nullptr);
+}
+
+}  // namespace
+}  // namespace quorin
