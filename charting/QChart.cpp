@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "charting/chartseries.h"
 #include "charting/drawings.h"
 #include "charting/pieseries.h"
 #include "market_data/checkedmath.h"
+#include "market_data/markettime.h"
 
 namespace quorin {
 
@@ -59,31 +61,17 @@ std::string AxisValueText(double threshold, bool decimals, double v) {
   return text(v);
 }
 
-TDateParts DecodeDateTime(double dt) {
-  TDateParts p{};
-  if (!std::isfinite(dt) || std::fabs(dt) > 3e6) return p;
-  double day = std::floor(dt);
-  std::int64_t ms = static_cast<std::int64_t>(std::nearbyint(std::fabs(dt - day) * 86400000.0));
-  if (ms >= 86400000) {
-    ms -= 86400000;
-    day += 1;
-  }
-  // Civil date from days since 1970-01-01 (1899-12-30 is 25569 days earlier).
-  std::int64_t z = static_cast<std::int64_t>(day) - 25569 + 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  p.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  p.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  p.Year = static_cast<int>(y + (p.Month <= 2 ? 1 : 0));
-  p.Hour = static_cast<int>(ms / 3600000);
-  p.Minute = static_cast<int>(ms / 60000 % 60);
-  // Day 0 (1899-12-30) was a Saturday.
-  std::int64_t wd = (static_cast<std::int64_t>(day) % 7 + 7 + 6) % 7;  // 0 = Sunday
-  p.DayOfWeek = static_cast<int>(wd) + 1;
+TChartDateParts DecodeDateTime(double dt) {
+  TChartDateParts p;
+  if (!std::isfinite(dt) || std::fabs(dt) > 2958465) return p;
+  TDateParts d = DecodeDate(dt);
+  TTimeParts t = DecodeTime(dt);
+  p.Year = d.Year;
+  p.Month = d.Month;
+  p.Day = d.Day;
+  p.Hour = t.Hour;
+  p.Minute = t.Minute;
+  p.DayOfWeek = DayOfWeek(dt);
   return p;
 }
 
@@ -156,13 +144,16 @@ void TChart::DrawSeries(Surface&, bool empty) {
       pie->Draw();
     }
   };
-  int highest = 0;
+  std::vector<int> groups;
   for (auto& series : Series) {
     if (series->AxisGroup == 0) drawOne(*series);
-    highest = std::max(highest, series->AxisGroup);
+    else if (series->AxisGroup > 0) groups.push_back(series->AxisGroup);
   }
-  // Group 1 last, so that the main group lies on top.
-  for (int g = highest; g >= 1; --g)
+  // From the highest group down, so that group 1 lies on top; only the groups in use are
+  // walked, whatever numbers the owner gave them.
+  std::sort(groups.begin(), groups.end(), std::greater<int>());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  for (int g : groups)
     for (auto& series : Series)
       if (series->AxisGroup == g) drawOne(*series);
 }
@@ -418,7 +409,7 @@ void TChart::DrawValueAxis(Surface& s) {
 
 int TChart::DateChangeLevel(int i) const {
   if (!Dates || i < 1 || i > MaxPointIndex) return 9;
-  TDateParts a = DecodeDateTime(Dates[i]), b = DecodeDateTime(Dates[i - 1]);
+  TChartDateParts a = DecodeDateTime(Dates[i]), b = DecodeDateTime(Dates[i - 1]);
   if (a.Year != b.Year) return 0;
   if (a.Month != b.Month) return 1;
   if (a.Day != b.Day) return 2;
@@ -428,7 +419,7 @@ int TChart::DateChangeLevel(int i) const {
 
 std::string TChart::DateLabelText(int i, int level, bool major) const {
   if (!Dates || i < 0 || i > MaxPointIndex) return "";
-  TDateParts p = DecodeDateTime(Dates[i]);
+  TChartDateParts p = DecodeDateTime(Dates[i]);
   switch (level) {
     case 0: return std::to_string(p.Year);
     case 1: return MonthText(p.Year, p.Month);

@@ -57,11 +57,12 @@ TNiceStep NiceStep(const TChartScale& scale, int wanted);
 // Axis text of a value: plain up to threshold x 1000, then thousands "T", then millions "M".
 std::string AxisValueText(double threshold, bool decimals, double v);
 
-// Date parts of a date-time (days since 1899-12-30).
-struct TDateParts {
-  int Year, Month, Day, Hour, Minute, DayOfWeek;  // DayOfWeek 1 = Sunday .. 7 = Saturday
+// The parts of a date-time (days since 1899-12-30) the date axis labels; a value that is no
+// date (not finite, or beyond year 9999) gives all zeros.
+struct TChartDateParts {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, DayOfWeek = 0;  // 1 = Sunday .. 7 = Saturday
 };
-TDateParts DecodeDateTime(double dt);
+TChartDateParts DecodeDateTime(double dt);
 std::string MonthText(int year, int month);
 std::string WeekdayText(int dayOfWeek);  // 1 = Sunday
 

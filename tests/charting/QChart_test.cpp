@@ -286,7 +286,7 @@ constexpr double Jan1st2024 = 45292;  // a Monday
 TEST(ChartDates, DecodesDateTimes) {
   struct Case {
     double dt;
-    TDateParts parts;
+    TChartDateParts parts;
   };
   const Case cases[] = {
       {Jan1st2024, {2024, 1, 1, 0, 0, 2}},
@@ -294,10 +294,11 @@ TEST(ChartDates, DecodesDateTimes) {
       {0, {1899, 12, 30, 0, 0, 7}},
       {Jan1st2024 + 10.0 / 24 + 35.0 / 1440, {2024, 1, 1, 10, 35, 2}},
       {36526, {2000, 1, 1, 0, 0, 7}},
+      {Jan1st2024 + 0.9999999999, {2024, 1, 2, 0, 0, 3}},  // a hair before midnight is midnight
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dt);
-    TDateParts p = DecodeDateTime(c.dt);
+    TChartDateParts p = DecodeDateTime(c.dt);
     EXPECT_EQ(p.Year, c.parts.Year);
     EXPECT_EQ(p.Month, c.parts.Month);
     EXPECT_EQ(p.Day, c.parts.Day);

@@ -140,7 +140,7 @@ TEST_F(SeriesPaint, ToolsFirstThenAxesThenGroupZeroThenHighestGroupDownToOne) {
   auto* g0 = WithValues<TFastLineSeries>(chart, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   g0->Colour = 0x000022;
   auto* g2 = WithValues<TFastLineSeries>(chart, {3, 1, 3, 1, 3, 1, 3, 1, 3, 1});
-  g2->AxisGroup = 2;
+  g2->AxisGroup = 2000000000;  // a far group number costs nothing
   g2->Colour = 0x000033;
   TDrawing d;
   d.Kind = dkTrendLine;
