@@ -181,6 +181,19 @@ void QImageSurface::LineTo(int x, int y) {
 
 void QImageSurface::FillWithBrush(int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top || brushStyle_ == bsClear) return;
+  if (brushStyle_ == bsSolid) {
+    // Candle bodies and axis strips: written straight into the rows, without a painter.
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, image_.width());
+    bottom = std::min(bottom, image_.height());
+    quint16 px = To565(brushColour_);
+    for (int y = top; y < bottom; ++y) {
+      auto* row = reinterpret_cast<quint16*>(image_.scanLine(y));
+      std::fill(row + left, row + right, px);
+    }
+    return;
+  }
   QPainter p(&image_);
   p.setRenderHint(QPainter::Antialiasing, false);
   p.fillRect(QRect(left, top, right - left, bottom - top), Brush());
