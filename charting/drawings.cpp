@@ -283,7 +283,14 @@ void TChartTool::Draw() {
       // The right-hand point's value sets the arc height; without a positive value only the
       // period lines are drawn.
       bool arcs = d.Y2 > 0;
-      int r = arcs ? PixelRound(CheckedDiv(static_cast<double>(s.Height()), d.Y2)) : 0;
+      int r = 0;
+      if (arcs) {
+        // A value so small that the arc height has no pixel count draws no arcs either,
+        // rather than stopping the tools after it and the axes.
+        double height = static_cast<double>(s.Height()) / d.Y2;
+        arcs = std::isfinite(height) && std::fabs(height) < 1e9;
+        if (arcs) r = PixelRound(height);
+      }
       for (int st = PixelTrunc(std::min(d.X1, d.X2)); st <= points; st += p) {
         int x = Chart->XOfIndex(st);
         if (arcs) s.Ellipse(x, bottom - r, Chart->XOfIndex(st + p), bottom + r);

@@ -336,6 +336,14 @@ TEST_F(ToolTest, CycleLinesUseTheRightHandPointAndSurviveAZeroValue) {
   auto texts = z.OfKind(RecordedOp::opText);
   EXPECT_FALSE(texts.empty());  // axis labels
   EXPECT_FALSE(c->HitTest(X(15), bottom - 10));
+  // A value so small that the arc height has no pixel: no hit, and nothing raised.
+  c->Drawing = Make(dkCycleLines, 10, 2, 20, 1e-300);
+  EXPECT_NO_THROW(EXPECT_FALSE(c->HitTest(X(15), bottom - 10)));
+  RecordingSurface tiny = Paint();
+  EXPECT_TRUE(tiny.OfKind(RecordedOp::opEllipse).empty());
+  EXPECT_EQ(tiny.LinesIn(0x0000AA).size(), 3u);
+  EXPECT_EQ(tiny.LinesIn(0x00BB00).size(), 1u);
+  c->Drawing = Make(dkCycleLines, 10, 2, 20, 0);
   int chartClicks = 0;
   chart.OnChartClick = [&](TChart&, int, int, TMouseButton, TShiftState, int, int) { ++chartClicks; };
   chart.MouseUp(TMouseButton::mbLeft, 0, X(15), bottom - 10);
