@@ -10,6 +10,7 @@
 #include "market_data/croutines.h"
 #include "market_data/datatypes.h"
 #include "market_data/markettime.h"
+#include "market_data/ohlcdata.h"
 #include "market_data/paths.h"
 #include "market_data/timeframes.h"
 
@@ -128,8 +129,11 @@ std::string StockDataFile(const TStockDataRef& ref) {
 
 bool HasStockDataFile(const TStockDataRef& ref) {
   std::string file = StockDataFile(ref);
-  // FileSizeOf rounds down to whole 128-byte blocks, so a shorter file counts as missing.
-  return !file.empty() && FileSizeOf(file) != 0;
+  if (file.empty()) return false;
+  // FileSizeOf rounds down to whole 128-byte blocks. A newly listed stock's few bars compress
+  // below that, so a short file counts when it decodes to a whole image holding a bar.
+  if (FileSizeOf(file) != 0) return true;
+  return FileExists(file) && QuoteFileHoldsBars(file);
 }
 
 bool DeleteStockDataFile(const TStockDataRef& ref) {
