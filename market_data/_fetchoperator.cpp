@@ -10,7 +10,7 @@
 #include "market_data/markettime.h"
 #include "market_data/paths.h"
 #include "market_data/pricetext.h"
-#include "market_data/programstate.h"
+#include "market_data/dataevents.h"
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
 #include "platform/clock.h"
@@ -458,7 +458,7 @@ std::string TFetchOperator::GetStatusText() { return Running() ? "Fetching Quote
 void TFetchOperator::Start(TSourceAddress) {
   if (thread_) return;  // polling already, or its end not handled yet
   if (!QuoteConnectionCheck("Fetching Quotes", true)) return;
-  StatusText = "Starting Quote-Fetch";
+  StatusText.Set("Starting Quote-Fetch");
   std::weak_ptr<int> alive = alive_;
   thread_ = std::make_unique<TYahooThread>([this, alive] {
     if (alive.lock()) ThreadEnded();
@@ -483,7 +483,7 @@ void TFetchOperator::ThreadEnded() {
   }
   state_.store(0);
   OnOperatorStateChanged.Raise(this);
-  StatusText = "Quote-Fetch stopped";
+  StatusText.Set("Quote-Fetch stopped");
 }
 
 void TFetchOperator::FetchListChanged(const void*) {

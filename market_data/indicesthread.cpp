@@ -13,7 +13,7 @@
 #include "market_data/croutines.h"
 #include "market_data/markettime.h"
 #include "market_data/pricetext.h"
-#include "market_data/programstate.h"
+#include "market_data/dataevents.h"
 #include "market_data/settings.h"
 #include "platform/clock.h"
 #include "platform/executor.h"
