@@ -148,8 +148,11 @@ TEST(HistoryFormats, TruncatedAnswersAreReadSafely) {
   for (std::size_t k = 0; k <= feed.size(); ++k) {
     TPriceBar bar;
     ParseFeedLine(std::string_view(feed).substr(0, k), bar);
-    if (k == feed.size()) EXPECT_EQ(bar.Valid, 1);
-    else if (k < feed.size() - 4) EXPECT_EQ(bar.Valid, 0) << k;  // before the volume nothing is whole
+    if (k == feed.size()) {
+      EXPECT_EQ(bar.Valid, 1);
+    } else if (k < feed.size() - 4) {
+      EXPECT_EQ(bar.Valid, 0) << k;  // before the volume nothing is whole
+    }
   }
 }
 
