@@ -504,7 +504,8 @@ void TTransactionOperator::QuoteArrived(std::uint16_t stock, const TIntradayBuff
 bool TTransactionOperator::FillOrder(TOrder& order, const TQuoteRecord& quote, TRaises& raises) {
   const TFillQuote q{QuotePrice(quote.Bid), QuotePrice(quote.Ask), QuotePrice(quote.Last)};
   const double now = EasternNow();
-  std::int32_t& shares = order.Item.Shares;
+  // Fields of the packed record are copied out and back: no reference may bind to them.
+  const std::int32_t shares = order.Item.Shares;
   if (order.Stop != 0) {
     if ((shares > 0 && q.Ask >= order.Stop) || (shares < 0 && q.Bid <= order.Stop)) {
       order.Stop = 0;
@@ -518,7 +519,8 @@ bool TTransactionOperator::FillOrder(TOrder& order, const TQuoteRecord& quote, T
   // A quote lacking a side (0) would otherwise fill a sale at a price of 0.
   if (q.Bid <= 0 || q.Ask <= 0 || q.Last <= 0) fill.Percent = 0;
 
-  const auto volume = static_cast<std::uint32_t>(std::max<std::int32_t>(0, quote.Volume));
+  const std::int32_t quotedVolume = quote.Volume;
+  const auto volume = static_cast<std::uint32_t>(quotedVolume > 0 ? quotedVolume : 0);
   if (order.BaseVolume == 0) order.BaseVolume = volume;
   // The day's volume started again: it becomes the base rather than a huge trade.
   if (volume < order.BaseVolume) order.BaseVolume = volume;
@@ -570,7 +572,7 @@ bool TTransactionOperator::FillOrder(TOrder& order, const TQuoteRecord& quote, T
     order.LogIndex = LogIndexOf(line);
     QueueAdded(raises, TransactionLogNode, line);
   }
-  shares -= dir * filled;
+  order.Item.Shares = shares - dir * filled;
   return true;
 }
 
