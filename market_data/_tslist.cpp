@@ -175,6 +175,7 @@ void tslist::Bind(int ownNumber, const TSourceAddress& source, bool reset, bool 
 }
 
 int tslist::StepPosition(int n) const {
+  if (stocks_.Count == 0) return -1;
   const long long p = static_cast<long long>(position_) + n;
   if (p > stocks_.Count - 1) return 0;
   if (p < 0) return stocks_.Count - 1;
