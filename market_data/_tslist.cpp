@@ -13,7 +13,6 @@ namespace quorin {
 
 TFormulaFilter SymbolListFormulaFilter;
 TSourceList StreamerSources;
-TSourceList FetcherSources;
 std::array<tslist*, SymbolListCount> SymbolLists{};
 
 namespace {
