@@ -40,7 +40,7 @@ bool SystemSourceStocks(const TSourceAddress& source, TFixedWordList& stocks, st
 }
 
 void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, TStockPortfolio& portfolio,
-                    const std::function<bool()>& stop) {
+                    const std::function<bool()>& stop, const TEvaluationProgress& progress) {
   auto stocks = std::make_unique<TFixedWordList>();
   stocks->Init();
   SystemSourceStocks(source, *stocks);
@@ -57,6 +57,7 @@ void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, 
     TPortfolioPosition position;
     RunDefinition(definition, stock, position, history, false);
     if (position.TradeCount >= 1) portfolio.SetPosition(stock, position);
+    if (progress) progress(k + 1, stocks->Count);
     if (stop && stop()) break;
   }
   SaveTransactions(history, SourceFileName(TradeLogNode(system), false));
@@ -92,6 +93,11 @@ TSourceAddress TSystemTestThread::Source() const {
   return source_;
 }
 
+void TSystemTestThread::SetProgress(TEvaluationProgress progress) {
+  std::lock_guard lock(mutex_);
+  progress_ = std::move(progress);
+}
+
 std::string TSystemTestThread::LastError() const {
   std::lock_guard lock(mutex_);
   return lastError_;
@@ -111,6 +117,7 @@ void TSystemTestThread::Terminate() {
 void TSystemTestThread::Execute() {
   for (;;) {
     TSourceAddress system, source;
+    TEvaluationProgress progress;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return pending_ || terminated_; });
@@ -118,10 +125,12 @@ void TSystemTestThread::Execute() {
       pending_ = false;
       system = system_;
       source = source_;
+      progress = progress_;
     }
     std::string error;
     try {
-      EvaluateSystem(system, source, portfolio_, [this] { return stop_ || terminated_ || Closing; });
+      EvaluateSystem(
+          system, source, portfolio_, [this] { return stop_ || terminated_ || Closing; }, progress);
     } catch (const std::exception& e) {
       error = e.what();
     }

@@ -40,8 +40,10 @@ bool SystemSourceStocks(const TSourceAddress& source, TFixedWordList& stocks, st
 // trade in the Trade-Log; stops after the stock being simulated when stop() turns true. The
 // results of the stocks done are written either way. Throws EStreamError when a result file
 // cannot be written and EConvertError for a criteria file that does not read.
+// progress (when given) hears after each stock how many of how many are done.
+using TEvaluationProgress = std::function<void(int done, int count)>;
 void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, TStockPortfolio& portfolio,
-                    const std::function<bool()>& stop);
+                    const std::function<bool()>& stop, const TEvaluationProgress& progress = {});
 
 class TSystemTestThread {
  public:
@@ -69,6 +71,9 @@ class TSystemTestThread {
   // (the thread may be waiting there for an event's handler). Idempotent.
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Told on the test thread after each stock (a progress display; tests hold the thread
+  // there). Set it while no evaluation runs.
+  void SetProgress(TEvaluationProgress progress);
   // The portfolio of the last evaluation (the thread owns it for its whole life).
   const TStockPortfolio& Portfolio() const { return portfolio_; }
 
@@ -76,6 +81,7 @@ class TSystemTestThread {
   void Execute();
 
   TFinish finish_;
+  TEvaluationProgress progress_;
   TStockPortfolio portfolio_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
