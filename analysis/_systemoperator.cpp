@@ -43,7 +43,9 @@ void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, 
                     const std::function<bool()>& stop, const TEvaluationProgress& progress) {
   auto stocks = std::make_unique<TFixedWordList>();
   stocks->Init();
-  SystemSourceStocks(source, *stocks);
+  std::string error;
+  // A damaged list must not replace the last results with those of no stocks at all.
+  if (!SystemSourceStocks(source, *stocks, &error)) throw ESourceError(error);
   portfolio.Clear();
   TTransactionHistory history;
   TSystemDefinition definition;

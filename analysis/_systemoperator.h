@@ -38,8 +38,9 @@ bool SystemSourceStocks(const TSourceAddress& source, TFixedWordList& stocks, st
 // One evaluation, synchronously: the system's definition (loaded once) over the stocks of the
 // source in list order, each stock that trades stored in portfolio (emptied first), every
 // trade in the Trade-Log; stops after the stock being simulated when stop() turns true. The
-// results of the stocks done are written either way. Throws EStreamError when a result file
-// cannot be written and EConvertError for a criteria file that does not read.
+// results of the stocks done are written either way. Throws, leaving the stored results as
+// they were, ESourceError when the source's stock list is damaged and EConvertError for a
+// criteria file that does not read; EStreamError when a result file cannot be written.
 // progress (when given) hears after each stock how many of how many are done.
 using TEvaluationProgress = std::function<void(int done, int count)>;
 void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, TStockPortfolio& portfolio,

@@ -150,6 +150,28 @@ TEST_F(SystemEvaluationTest, AStopKeepsTheResultsOfTheStocksDone) {
   EXPECT_EQ(SummaryStocks(system_), (std::vector<std::uint16_t>{AAA}));
 }
 
+TEST_F(SystemEvaluationTest, ADamagedListOrCriteriaFileKeepsTheLastResults) {
+  TStockPortfolio portfolio;
+  EvaluateSystem(system_, StockList({AAA}), portfolio, {});
+  const std::string log = ReadFileBytes(SourceFileName(TradeLogNode(system_), false));
+  ASSERT_FALSE(log.empty());
+
+  const TSourceAddress damaged = StockList({});
+  WriteFileBytes(SourceFileName(damaged, false), std::string(500, 'z'));
+  EXPECT_THROW(EvaluateSystem(system_, damaged, portfolio, {}), ESourceError);
+  WriteFileBytes(SourceFileName(SellCriteriaNode(DefinitionNode(system_)), false), "(no condition)\n");
+  EXPECT_THROW(EvaluateSystem(system_, StockList({BBB}), portfolio, {}), EConvertError);
+  EXPECT_EQ(ReadFileBytes(SourceFileName(TradeLogNode(system_), false)), log);
+  EXPECT_EQ(SummaryStocks(system_), (std::vector<std::uint16_t>{AAA}));
+
+  // On the thread the failure is kept for the operator, and the finish is still reported.
+  TSystemOperator op;
+  ASSERT_TRUE(op.StartEvaluation(system_, damaged));
+  MainThreadExecutor::Instance().WaitUntil([&] { return op.TestThread().Finished() == 1 && menuUpdates == 2; });
+  EXPECT_NE(op.TestThread().LastError(), "");
+  EXPECT_EQ(op.State(), sosIdle);
+}
+
 TEST_F(SystemEvaluationTest, AFilterIsEvaluatedOverItsFilteredDatabase) {
   // Database Management / Basic Filter Configurations / a filter with its three children.
   TSourceAddress configurations = AddChildSource(UserNode({2}), "Basic Filter Configurations", false);
