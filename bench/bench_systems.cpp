@@ -134,9 +134,13 @@ struct BenchData {
   }
 };
 
+// Made on first use and removed by main once the benchmarks ran, while the caches it clears
+// still exist (a static's destructor would run after theirs).
+std::unique_ptr<BenchData> g_data;
+
 BenchData& Data() {
-  static BenchData data;
-  return data;
+  if (!g_data) g_data = std::make_unique<BenchData>();
+  return *g_data;
 }
 
 void BM_BackTestOverList(benchmark::State& state) {
@@ -188,6 +192,10 @@ void BM_LoadDefinition(benchmark::State& state) {
 BENCHMARK(BM_LoadDefinition)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// main removes the data.
+void ReleaseBenchData() { g_data.reset(); }
+
 }  // namespace quorin
 
 int main(int argc, char** argv) {
@@ -195,5 +203,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  quorin::ReleaseBenchData();
   return 0;
 }
