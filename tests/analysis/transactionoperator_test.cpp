@@ -486,6 +486,15 @@ TEST_F(TransactionOperatorTest, HaltOutsideThePendingListDoesNothing) {
   EXPECT_TRUE(OrderThread->Queue().empty());
 }
 
+TEST_F(TransactionOperatorTest, CaptionsOfMissingAndDamagedLines) {
+  SaveLines(TTransactionOperator::PendingFileName(), {"1;2;3"});
+  std::string caption = "old";
+  bool flag = false;
+  Operator().GetChildCaption(PendingOrdersNode, 4, caption, flag);
+  EXPECT_EQ(caption, "") << "no such line";
+  EXPECT_THROW(Operator().GetChildCaption(PendingOrdersNode, 0, caption, flag), EConvertError);
+}
+
 TEST_F(TransactionOperatorTest, RegistersAsTheTransactionsOperator) {
   RegisterOperator(TOperatorKind::Transaction, &Operator());
   FillSourceKinds();
@@ -628,6 +637,14 @@ TEST_F(TransactionOperatorTest, StopThreadEndsASubmissionInProgress) {
   op_.reset();  // aborts the page fetch and joins the thread
   EXPECT_EQ(OrderThread, nullptr);
   EXPECT_TRUE(Pending().empty()) << "an order still in submission is not written";
+}
+
+TEST_F(TransactionOperatorTest, StopThreadEndsTheSubmissionPause) {
+  NetSimulation = false;  // a pause of 1 to 15 seconds instead of a page fetch
+  Operator().OrderEntered(0, 100, 0, 0);
+  MainThreadExecutor::Instance().WaitUntil([&] { return !StatusText.Get().empty(); });
+  op_.reset();  // wakes the pause rather than sleeping it out
+  EXPECT_TRUE(Pending().empty());
 }
 
 }  // namespace
