@@ -8,6 +8,7 @@
 #include "market_data/datatypes.h"
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
+#include "market_data/quoteevents.h"  // OnFetchListChanged, shared with the fetcher
 #include "platform/events.h"
 
 namespace quorin {
@@ -33,7 +34,6 @@ inline TEventSlot<const TSourceAddress&, std::uint8_t, const TFixedWordList&> On
 inline TEventSlot<const TSourceAddress&, std::uint8_t, std::uint8_t, const TStockDataRef&> OnShowSource;
 // The symbol list whose streamed or fetched contents or registration changed.
 inline TEventSlot<const tslist*> OnStreamListChanged;
-inline TEventSlot<const tslist*> OnFetchListChanged;
 // Sender (none from the wastebasket operator).
 inline TEventSlot<const void*> OnWasteBasketChanged;
 
