@@ -1,5 +1,7 @@
 #include "analysis/_conditionals.h"
 
+#include "market_data/_tslist.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -303,13 +305,19 @@ std::unique_ptr<TWordList> FilterStocksByFormula(const TFixedWordList& stocks, s
   return FilterItems(std::vector<std::uint16_t>(stocks.Items, stocks.Items + count), formula);
 }
 
-#ifdef QUORIN_HAS_SOURCE_PROVIDER
 std::unique_ptr<TWordList> FilterSourceByFormula(const TSourceAddress& source, std::string_view formula) {
   auto stocks = std::make_unique<TFixedWordList>();
   stocks->Init();
   ResolveSourceStocks(source, *stocks);
   return FilterStocksByFormula(*stocks, formula);
 }
-#endif
+
+void InstallSymbolListFormulaFilter() {
+  SymbolListFormulaFilter = [](const TFixedWordList& in, const std::string& formula, TFixedWordList& out) {
+    auto kept = FilterStocksByFormula(in, formula);
+    out.Init();
+    for (int i = 0; i < kept->Count; ++i) out.Add(kept->GetItem(i));
+  };
+}
 
 }  // namespace quorin

@@ -7,6 +7,8 @@
 // only come from a damaged or foreign file, and nothing of it is indexed.
 #pragma once
 
+#include "market_data/SourceProvider.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,14 +102,10 @@ int CheckFormula(int stock, std::string& formula, bool databaseOnly);
 // order; Mark is the count before filtering.
 std::unique_ptr<TWordList> FilterStocksByFormula(const TWordList& stocks, std::string_view formula);
 std::unique_ptr<TWordList> FilterStocksByFormula(const TFixedWordList& stocks, std::string_view formula);
-
-}  // namespace quorin
-
-#if __has_include("market_data/SourceProvider.h")
-#include "market_data/SourceProvider.h"
-namespace quorin {
 // The same over the stocks the source stands for.
 std::unique_ptr<TWordList> FilterSourceByFormula(const TSourceAddress& source, std::string_view formula);
+// Makes the formula filter above the one the symbol lists apply (start-up calls it once).
+void InstallSymbolListFormulaFilter();
+
 }  // namespace quorin
-#define QUORIN_HAS_SOURCE_PROVIDER 1
-#endif
+

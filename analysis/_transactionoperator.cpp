@@ -20,9 +20,22 @@
 
 namespace quorin {
 
-TSourceAddress TransactionsRoot;
-TSourceAddress TransactionLogNode;
-TSourceAddress PendingOrdersNode;
+namespace {
+// User root 6 and its two lists; valid before the operator exists, so that readers of the
+// lists need no operator.
+TSourceAddress TransactionsAddress(int depth, int child) {
+  TSourceAddress a;
+  a.Depth = static_cast<std::uint8_t>(depth);
+  a.Scope = ssUser;
+  a.Path[0] = 6;
+  a.Path[1] = static_cast<std::uint8_t>(child);
+  return a;
+}
+}  // namespace
+
+TSourceAddress TransactionsRoot = TransactionsAddress(0, 0);
+TSourceAddress TransactionLogNode = TransactionsAddress(1, 0);
+TSourceAddress PendingOrdersNode = TransactionsAddress(1, 1);
 TTransactionThread* OrderThread = nullptr;
 
 // ---- order text ----
@@ -115,14 +128,17 @@ namespace {
 
 int Half(int p) { return static_cast<int>(std::nearbyint(p / 2.0)); }
 
-// Where value lies between bid (0) and ask (1). Kept within the spread so that a limit or a
-// trade outside it cannot make an order take more than the volume traded.
+// Where value lies between bid (0) and ask (1).
 double SpreadPosition(double value, double bid, double ask) {
   if (value == bid || ask == bid) return 0;
-  return std::clamp((value - bid) / (ask - bid), 0.0, 1.0);
+  return (value - bid) / (ask - bid);
 }
 
-int Weighted(int p, double weight) { return static_cast<int>(std::nearbyint(p / 2.0 + p / 2.0 * weight)); }
+// Kept within 0..100: a last trade far outside the spread must not let an order take more
+// than the volume traded.
+int Weighted(int p, double weight) {
+  return static_cast<int>(std::clamp(std::nearbyint(p / 2.0 + p / 2.0 * weight), 0.0, 100.0));
+}
 
 // The quote's single-precision price as the decimal it was sent as (10.1f is 10.1, not
 // 10.100000381...), so that fills, histories and costs carry the quoted price.
@@ -296,10 +312,7 @@ std::string TTransactionOperator::PendingFileName() { return SourceFileName(Pend
 std::string TTransactionOperator::LogFileName() { return SourceFileName(TransactionLogNode, false); }
 
 TTransactionOperator::TTransactionOperator() : random_(std::random_device{}()) {
-  ClearSource(TransactionsRoot);
-  TransactionsRoot.Scope = ssUser;
-  TransactionsRoot.Depth = 0;
-  TransactionsRoot.Path[0] = 6;
+  TransactionsRoot = TransactionsAddress(0, 0);
   TransactionLogNode = ChildSource(TransactionsRoot, 0);
   PendingOrdersNode = ChildSource(TransactionsRoot, 1);
   CutLog();

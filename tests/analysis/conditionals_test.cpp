@@ -1,5 +1,7 @@
 #include "analysis/_conditionals.h"
 
+#include "market_data/_tslist.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -399,6 +401,29 @@ TEST_F(FormulaTest, FilterKeepsStocksWithAValue) {
   kept = FilterStocksByFormula(fixed, "LastClose > 25");
   EXPECT_EQ(kept->Mark, 2);
   EXPECT_EQ(kept->Items, (std::vector<std::uint16_t>{AAA}));
+}
+
+TEST_F(FormulaTest, FilterOverASourceResolvesItsStocksFirst) {
+  TSourceAddress whole;
+  whole.Scope = ssDatabase;
+  auto kept = FilterSourceByFormula(whole, "LastClose > 20");
+  EXPECT_EQ(kept->Mark, 4);  // every stock of the database was tried
+  EXPECT_EQ(kept->Items, (std::vector<std::uint16_t>{AAA, BBB}));
+  TSourceAddress none;
+  none.Scope = ssTemp;  // stands for no stocks
+  EXPECT_EQ(FilterSourceByFormula(none, "LastClose > 20")->Count, 0);
+}
+
+TEST_F(FormulaTest, SymbolListsFilterThroughTheFormulaEngine) {
+  TFormulaFilter saved = SymbolListFormulaFilter;
+  InstallSymbolListFormulaFilter();
+  TFixedWordList in, out;
+  in.Init();
+  for (std::uint16_t s : {DDD, BBB, AAA}) in.Add(s);
+  SymbolListFormulaFilter(in, "LastClose > 25", out);
+  ASSERT_EQ(out.Count, 1);
+  EXPECT_EQ(out.Items[0], AAA);
+  SymbolListFormulaFilter = saved;
 }
 
 TEST_F(FormulaTest, FormulaFileText) {
