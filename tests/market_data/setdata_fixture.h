@@ -34,7 +34,7 @@ namespace quorin::test {
 
 // Wednesday 2024-03-06 10:00 Eastern (15:00 UTC): the trading date is Tuesday 3/5.
 inline double WednesdayMorningUtc() { return EncodeDate(2024, 3, 6) + 15.0 / 24; }
-inline int Day(int y, int m, int d) { return static_cast<int>(EncodeDate(y, m, d)); }
+inline int CalendarDay(int y, int m, int d) { return static_cast<int>(EncodeDate(y, m, d)); }
 
 class SetDataFixture : public ::testing::Test {
  protected:

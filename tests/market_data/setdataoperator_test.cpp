@@ -10,7 +10,7 @@
 namespace quorin {
 namespace {
 
-using test::Day;
+using test::CalendarDay;
 using test::TFakeAnswer;
 using test::TRecordedRequest;
 
@@ -80,8 +80,8 @@ class SetDataOperatorTest : public test::SetDataFixture {
     return out;
   }
   // Stock s up to date (received Tuesday) or a day behind (received Monday) at daily.
-  void UpToDate(std::uint16_t s) { WriteDailyFile(s, Day(2024, 3, 5)); }
-  void Behind(std::uint16_t s) { WriteDailyFile(s, Day(2024, 3, 4)); }
+  void UpToDate(std::uint16_t s) { WriteDailyFile(s, CalendarDay(2024, 3, 5)); }
+  void Behind(std::uint16_t s) { WriteDailyFile(s, CalendarDay(2024, 3, 4)); }
 
   TGate gate_;
   std::unique_ptr<TSetDataOperator> op_;
@@ -115,7 +115,7 @@ TEST_F(SetDataOperatorTest, ThreadRequestIsQueuedDispatchedStoredAndAnnounced) {
   ASSERT_EQ(changed_.size(), 1u);
   EXPECT_EQ(changed_[0], MakeStockDataRef(0, 9));
   EXPECT_TRUE(HasStockDataFile(MakeStockDataRef(0, 9)));
-  EXPECT_EQ(GetReceivedDay(MakeStockDataRef(0, 9)), Day(2024, 3, 5));
+  EXPECT_EQ(GetReceivedDay(MakeStockDataRef(0, 9)), CalendarDay(2024, 3, 5));
   EXPECT_EQ(PendingRequestCount(), 0);
   ASSERT_EQ(history_.Requests().size(), 1u);
   EXPECT_EQ(history_.Requests()[0].Path, "/table.csv");
@@ -143,6 +143,7 @@ TEST_F(SetDataOperatorTest, RequestsByFlagsAndFreshness) {
     SCOPED_TRACE(c.what);
     op_.reset();
     ClearPendingRequests();
+    Op();
     for (auto [stock, flags] : c.requests) Request(stock, 9, flags);
     EXPECT_EQ(Queued(), c.queued);
     EXPECT_EQ(PendingRequestCount(), c.pending);
@@ -299,7 +300,7 @@ TEST_F(SetDataUpdateTest, ThreadUpdateOfASmallSourceEndToEnd) {
   EXPECT_EQ(quotes_.Requests()[0].Query, "s=AAA+BBB+CCC&f=sd1t1ohgl1v&e=.csv");
   for (std::uint16_t s : {0, 1, 2}) {
     SCOPED_TRACE(s);
-    EXPECT_EQ(GetReceivedDay(MakeStockDataRef(s, 9)), Day(2024, 3, 5));
+    EXPECT_EQ(GetReceivedDay(MakeStockDataRef(s, 9)), CalendarDay(2024, 3, 5));
     EXPECT_EQ(DataFreshness(MakeStockDataRef(s, 9)), dfUpToDate);
   }
   EXPECT_EQ(changed_.size(), 3u);
