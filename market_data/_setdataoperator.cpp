@@ -29,7 +29,11 @@ TStockDataList PendingRequests;
 
 void CreatePool(std::vector<std::unique_ptr<THistoric>>& pool, int count) {
   pool.clear();
-  for (int i = 0; i < count; ++i) pool.push_back(std::make_unique<THistoric>());
+  for (int i = 0; i < count; ++i) {
+    pool.push_back(std::make_unique<THistoric>());
+    // A job given up raises no OnStockDataChanged, which would otherwise clear its entry.
+    pool.back()->SetOnJobAbandoned([](const TStockDataRef& key) { RemovePendingRequest(key); });
+  }
 }
 
 std::vector<THistoric*> PoolPointers(const std::vector<std::unique_ptr<THistoric>>& pool) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/tempdir.h"
+
 #include <condition_variable>
 #include <mutex>
 
@@ -120,6 +122,26 @@ TEST_F(SetDataOperatorTest, ThreadRequestIsQueuedDispatchedStoredAndAnnounced) {
   ASSERT_EQ(history_.Requests().size(), 1u);
   EXPECT_EQ(history_.Requests()[0].Path, "/table.csv");
   EXPECT_EQ(checks_, (std::vector<std::string>{"Data Update (ask)", "Stock update"}));
+}
+
+TEST_F(SetDataOperatorTest, ThreadJobGivenUpLeavesNoPendingEntry) {
+  // A damaged quote file makes the worker give the job up without announcing new data; the
+  // request must not stay pending, or the stock could never be asked for again.
+  test::WriteFileBytes(StockDataFile(MakeStockDataRef(0, 9)), std::string(1000, 'x'));
+  Op();
+  Request(0, 9, dfRefresh);
+  EXPECT_EQ(PendingRequestCount(), 1);
+  scheduler_.Advance(1000);
+  auto jobsDone = [&] {
+    int n = 0;
+    for (const auto& w : Op().Pool()) n += w->JobsDone();
+    return n;
+  };
+  WaitFor([&] { return jobsDone() == 1; });  // the job has ended, however it ended
+  EXPECT_EQ(PendingRequestCount(), 0);
+  EXPECT_TRUE(changed_.empty());
+  Request(0, 9, dfRefresh);  // asked again: accepted
+  EXPECT_EQ(Queued(), (Pairs{{0, 9}}));
 }
 
 TEST_F(SetDataOperatorTest, RequestsByFlagsAndFreshness) {
