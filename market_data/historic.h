@@ -1,0 +1,67 @@
+// THistoric: the worker thread that brings one stock's quote file at one timeframe up to
+// date. Its owner (a pool of the download dispatcher or of the database update) gives it a
+// job with SetJob, resumes it, and may cut a hanging request with Abort; the worker loads
+// the record, plans what is missing, asks one of the history sources, merges, saves and
+// raises OnStockDataChanged, then clears its Key and sleeps until the next Resume.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "market_data/historysources.h"
+
+namespace quorin {
+
+// What to fetch for the key whose record was just loaded into data (see the .cpp).
+TDownloadPlan PlanDownload(const TStockDataRef& key, const TOHLCData& data);
+// A record whose newest point is not valid drops it, unless that would leave fewer than two.
+void DropInvalidLastPoint(TOHLCData& data);
+// Appends the valid bars (list ended by the first bar whose Valid is not 1; bars with a date
+// of 0 or less skipped) as new points; the number appended. -1 when they would pass the
+// record's last point: the record is then emptied and must not be saved.
+int MergeHistoryBars(TOHLCData& data, const TPriceBar* bars, int count);
+
+class THistoric {
+ public:
+  // Starts the thread suspended, with a cleared Key.
+  THistoric();
+  // Ends the thread: cuts what runs, wakes it and joins it.
+  ~THistoric();
+  THistoric(const THistoric&) = delete;
+  THistoric& operator=(const THistoric&) = delete;
+
+  // The owner's side (any thread).
+  void SetJob(const TStockDataRef& key);
+  void Resume();
+  bool Suspended() const { return suspended_.load(); }
+  TStockDataRef Key() const;
+  // When the request in flight started (local time); 0 while none runs.
+  double StartTime() const { return control_.StartTime(); }
+  // Cuts the request in flight, if one is timed; StartTime := 0. Never throws.
+  void Abort() noexcept;
+  // Asks the thread to end at the next job boundary.
+  void Terminate();
+  // Jobs finished (with or without the event) since the start; for owners that wait.
+  int JobsDone() const { return jobsDone_.load(); }
+
+ private:
+  void Execute();
+  bool WaitForResume();  // false when the thread is to end
+  void RunJob(const TStockDataRef& key);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool resumeRequested_ = false;
+  TStockDataRef key_;
+  std::atomic<bool> suspended_{true};
+  std::atomic<bool> terminated_{false};
+  std::atomic<int> jobsDone_{0};
+  std::atomic<bool> finished_{false};
+  TRequestControl control_;
+  THistoryJob job_;
+  std::thread thread_;
+};
+
+}  // namespace quorin
