@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "market_data/_fundamental.h"
+#include "market_data/logon.h"
 #include "market_data/paths.h"
 #include "market_data/timeframes.h"
 
@@ -350,6 +351,8 @@ void LoadSettings(const TWordList& indexStocks) {
       {"Broker3", &s.Broker3}};
   for (const auto& [key, value] : services) *value = in.Text("Services", key, "");
 
+  // A damaged account file keeps what could be read; the settings load goes on.
+  LoadLogonRecords();
   in.Finish();
 }
 
@@ -358,6 +361,9 @@ void LoadSettings(const TWordList& indexStocks) {
 void SaveSettings(bool force) {
   bool ready = SettingsHooks.ProgramReady && SettingsHooks.ProgramReady();
   if ((!ready && !force) || !SettingsIni) return;
+  // An account file that cannot be written keeps its last state; the accounts in memory are
+  // unchanged and the next save tries again.
+  SaveLogonRecords();
   TQIniFile& ini = *SettingsIni;
   if (SettingsHooks.DrawingText) DefaultDrawingText = SettingsHooks.DrawingText();
   ini.WriteString("Chart", "Drawtool", DefaultDrawingText);
