@@ -29,6 +29,8 @@ TLogonRecord NewLogonRecord(std::string_view accountName) {
 }
 
 std::string LogonFileName(std::string_view accountName) {
+  // Before the folders are set up there is no place for the files (never the working folder).
+  if (Paths.Configuration.empty()) return "";
   if (accountName.empty() || accountName == "." || accountName == "..") return "";
   for (char c : accountName)
     if (static_cast<unsigned char>(c) < ' ' || c == '/' || c == '\\' || c == ':') return "";

@@ -62,7 +62,8 @@ constexpr const char* SessionTokenSecret = "SessionToken";
 // A zeroed record with the account name.
 TLogonRecord NewLogonRecord(std::string_view accountName);
 // Configuration/<name>.lon; "" for a name that could leave the folder or is no file name
-// (empty, "." or "..", a path separator, a control character).
+// (empty, "." or "..", a path separator, a control character), and "" while the
+// configuration folder is not set.
 std::string LogonFileName(std::string_view accountName);
 
 // Reads the record's file; the caller sets AccountName first. A missing file leaves the

@@ -8,6 +8,7 @@
 
 #include "components/bzstreams.h"
 #include "market_data/paths.h"
+#include "market_data/settings.h"
 #include "platform/secrets.h"
 #include "tests/support/tempdir.h"
 
@@ -206,6 +207,33 @@ TEST_F(LogonTest, RecordsOfTheSettingsGetTheirNamesAndFiles) {
   std::string error;
   EXPECT_FALSE(SaveLogonRecords(&error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(LogonTest, NoFileIsReadOrWrittenBeforeTheConfigurationFolderIsKnown) {
+  Paths.Configuration = "";
+  EXPECT_EQ(LogonFileName("Datek"), "");
+  TLogonRecord r = Account("Datek", "joe", "pw", "", 0);
+  EXPECT_FALSE(LoadLogonRecord(r));
+  EXPECT_EQ(r.UserName.Get(), "joe");
+  EXPECT_THROW(SaveLogonRecord(r), EStreamError);
+}
+
+TEST_F(LogonTest, TheSettingsLoadAndSaveCarryTheAccounts) {
+  Paths.Settings = dir.File("Configuration/settings.ini");
+  TLogonRecord stored = Account("Datek", "streamer-user", "", "", 1);
+  WriteCompressedRecord(Paths.Configuration + "Datek.lon", &stored, sizeof stored);
+  store.Store("Datek", PasswordSecret, "kept");
+  StreamerLogon = NewLogonRecord("");
+  LoadSettings(TWordList{});
+  EXPECT_EQ(StreamerLogon.AccountName.Get(), "Datek");
+  EXPECT_EQ(StreamerLogon.UserName.Get(), "streamer-user");
+  EXPECT_EQ(StreamerLogon.Password.Get(), "kept");
+  EXPECT_EQ(FeedLogon.AccountName.Get(), "Quote");
+  FeedLogon.UserName.Set("feed-user");
+  SaveSettings(true);
+  EXPECT_EQ(FileImage("Quote").UserName.Get(), "feed-user");
+  SettingsIni.reset();
+  ResetSettingsGlobals();
 }
 
 // ---- the dialog ----
