@@ -80,6 +80,14 @@ bool TryPrice(std::string_view text, double& value) {
 
 bool MakeDate(int year, int month, int day, double& date) { return TryEncodeDate(year, month, day, date); }
 
+// TPriceBar is packed: its fields are written from aligned locals, never through references.
+void SetPrices(TPriceBar& bar, const float (&p)[4]) {
+  bar.Open = p[0];
+  bar.High = p[1];
+  bar.Low = p[2];
+  bar.Close = p[3];
+}
+
 // The text between the first ">" at or after from and the next "<"; false when either is missing.
 bool TagText(std::string_view s, std::size_t from, std::string_view& text, std::size_t* end = nullptr) {
   std::size_t gt = s.find('>', from);
@@ -294,14 +302,16 @@ int ParseHistoryPage(std::string_view page, TPriceBar* bars, int maxRows) {
     pos = marker + RowMarker.size();
     std::size_t cell = s.find(CellMarker, pos);
     std::string_view dateText;
+    double date = 0;
     if (cell == std::string_view::npos || !TagText(s, cell + CellMarker.size(), dateText) ||
-        !ReadTableDate(dateText, bar.Date)) {
+        !ReadTableDate(dateText, date)) {
       bar.Valid = 0;  // ends the list: the rows after it are not used
       break;
     }
+    bar.Date = date;
     pos = cell + CellMarker.size();
-    float* prices[4] = {&bar.Open, &bar.High, &bar.Low, &bar.Close};
-    for (float* price : prices) {
+    float prices[4] = {0, 0, 0, 0};
+    for (float& price : prices) {
       std::size_t c = s.find(CellMarker, pos);
       std::size_t w = s.find(EmptyCellMarker, pos);
       if (w != std::string_view::npos && (c == std::string_view::npos || w < c)) {
@@ -310,14 +320,16 @@ int ParseHistoryPage(std::string_view page, TPriceBar* bars, int maxRows) {
       }
       if (c == std::string_view::npos) continue;
       pos = c + CellMarker.size();
-      *price = static_cast<float>(ParseHistoryPrice(s.substr(pos)));
+      price = static_cast<float>(ParseHistoryPrice(s.substr(pos)));
     }
+    SetPrices(bar, prices);
     std::size_t c = s.find(CellMarker, pos);
     std::size_t w = s.find(EmptyCellMarker, pos);
     if (c != std::string_view::npos && (w == std::string_view::npos || w > c)) {
       pos = c + CellMarker.size();
       std::string_view volumeText;
-      if (TagText(s, pos, volumeText)) ReadVolume(ReplaceChar(volumeText, ',', ' '), 1, bar.Volume);
+      std::int32_t volume = 0;
+      if (TagText(s, pos, volumeText) && ReadVolume(ReplaceChar(volumeText, ',', ' '), 1, volume)) bar.Volume = volume;
     }
     ++n;
   }
@@ -388,8 +400,9 @@ int ParseCsvHistory(std::string_view text, TPriceBar* bars, int maxLines) {
     if (line.size() > 100) line = line.substr(0, 100);
     TStringList f = SplitString(line, ",");
     TPriceBar& bar = bars[n];
-    if (f.empty() || !ReadFileDate(Trim(f[0]), bar.Date)) bar.Date = 0;
-    float* prices[4] = {&bar.Open, &bar.High, &bar.Low, &bar.Close};
+    double date = 0;
+    bar.Date = (!f.empty() && ReadFileDate(Trim(f[0]), date)) ? date : 0;
+    float prices[4] = {0, 0, 0, 0};
     bool closeRead = false;
     for (int k = 0; k < 4; ++k) {
       if (static_cast<int>(f.size()) <= k + 1) break;
@@ -399,15 +412,17 @@ int ParseCsvHistory(std::string_view text, TPriceBar* bars, int maxLines) {
         int v = 0;
         std::string t = Trim(field);
         read = !t.empty() && ReadDigits(t, v);
-        if (read) *prices[k] = static_cast<float>(v);
+        if (read) prices[k] = static_cast<float>(v);
       } else {
         double v = 0;
         read = TryPrice(field, v);
-        if (read) *prices[k] = static_cast<float>(v);
+        if (read) prices[k] = static_cast<float>(v);
       }
       if (k == 3) closeRead = read;
     }
-    if (closeRead && f.size() > 5) ReadVolume(f[5], 100, bar.Volume);
+    SetPrices(bar, prices);
+    std::int32_t volume = 0;
+    if (closeRead && f.size() > 5 && ReadVolume(f[5], 100, volume)) bar.Volume = volume;
     ++n;
   }
   for (int i = 1; i < n; ++i)
@@ -467,12 +482,16 @@ int ParseCsvTable(std::string_view text, TPriceBar* bars, int maxLines) {
     if (month == 0) throw fail("unknown month " + d[1]);
     TPriceBar& bar = bars[n - 1 - i];
     ClearPriceBar(bar);
-    if (!MakeDate(yy < 30 ? 2000 + yy : 1900 + yy, month, day, bar.Date)) throw fail("no such day");
+    double date = 0;
+    if (!MakeDate(yy < 30 ? 2000 + yy : 1900 + yy, month, day, date)) throw fail("no such day");
+    bar.Date = date;
     bar.Open = static_cast<float>(ParsePrice(f[1]));
     bar.High = static_cast<float>(ParsePrice(f[2]));
     bar.Low = static_cast<float>(ParsePrice(f[3]));
     bar.Close = static_cast<float>(ParsePrice(f[4]));
-    if (f.size() == 6 && !ReadVolume(f[5], 1, bar.Volume)) throw fail("volume is no integer");
+    std::int32_t volume = 0;
+    if (f.size() == 6 && !ReadVolume(f[5], 1, volume)) throw fail("volume is no integer");
+    bar.Volume = volume;
     bar.Valid = 1;
   }
   if (n < HistoryBarCount) bars[n].Valid = 0;
@@ -513,14 +532,17 @@ void ParseFeedLine(std::string_view line, TPriceBar& bar) {
   int hour = time / 100, minute = time % 100;
   if (hour > 23 || minute > 59) return;
   if (!MakeDate(2000 + date / 10000, (date / 100) % 100, date % 100, day)) return;
-  float* prices[4] = {&bar.Open, &bar.High, &bar.Low, &bar.Close};
+  float prices[4] = {0, 0, 0, 0};
   for (int k = 0; k < 4; ++k) {
     bool ok = false;
     double scaled = ParseFeedPrice(f[static_cast<std::size_t>(k) + 2], ok);
     if (!ok) return;
-    *prices[k] = static_cast<float>(scaled / 10000.0);
+    prices[k] = static_cast<float>(scaled / 10000.0);
   }
-  if (!ReadVolume(line.substr(cut), 1, bar.Volume)) return;
+  std::int32_t volume = 0;
+  if (!ReadVolume(line.substr(cut), 1, volume)) return;
+  SetPrices(bar, prices);
+  bar.Volume = volume;
   bar.Date = day + EncodeTime(hour, minute, 0);
   bar.Valid = 1;
 }

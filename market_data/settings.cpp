@@ -1,5 +1,9 @@
 #include "market_data/settings.h"
 
+#include "market_data/historysources.h"
+
+#include "market_data/stockdataref.h"
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -121,13 +125,9 @@ namespace {
 // negative one would size a pool below zero.
 constexpr int kMaxThreadsKept = 100;
 
-// The stock-data reference text "<SD>stock,timeframe,extra</SD>".
-std::string RefToText(const TStockDataRef& ref) {
-  return "<SD>" + IntToStr(ref.Stock) + "," + IntToStr(ref.Timeframe) + "," + IntToStr(ref.Extra) + "</SD>";
-}
-
 // Cleared for no field or a field of other than two or three parts; nothing (the caller's
-// default) when a part is no integer or does not fit its field.
+// default) when a part is no integer or does not fit its field, so that a damaged value falls
+// back to the default rather than to "no symbol" as the shared reader would.
 std::optional<TStockDataRef> TextToRef(std::string_view text) {
   std::string field = TextBetween(text, "<SD>", "</SD>", false, 0, 0);
   TStringList parts = SplitString(field, ",");
@@ -283,7 +283,7 @@ void LoadSettings(const TWordList& indexStocks) {
   DefaultDrawingText = in.Text("Chart", "Drawtool", "");
   {
     TStockDataRef def = DefaultRelativeSymbol(indexStocks);
-    std::optional<TStockDataRef> ref = TextToRef(in.Text("Chart", "RelativeSymbol", RefToText(def)));
+    std::optional<TStockDataRef> ref = TextToRef(in.Text("Chart", "RelativeSymbol", StockDataRefToText(def)));
     RelativeSymbol = ref ? *ref : def;
   }
 
@@ -350,6 +350,10 @@ void LoadSettings(const TWordList& indexStocks) {
       {"SupportMail", &s.SupportMail}, {"Broker1", &s.Broker1},           {"Broker2", &s.Broker2},
       {"Broker3", &s.Broker3}};
   for (const auto& [key, value] : services) *value = in.Text("Services", key, "");
+  // The feed's fallback account was built in; it is a setting with the same value now.
+  s.FeedUser = in.Text("Services", "FeedUser", "vrap");
+  s.FeedPassword = in.Text("Services", "FeedPassword", "vrap");
+  SetFeedFallbackAccount(TFeedAccount{s.FeedUser, s.FeedPassword});
 
   // A damaged account file keeps what could be read; the settings load goes on.
   LoadLogonRecords();
@@ -367,7 +371,7 @@ void SaveSettings(bool force) {
   TQIniFile& ini = *SettingsIni;
   if (SettingsHooks.DrawingText) DefaultDrawingText = SettingsHooks.DrawingText();
   ini.WriteString("Chart", "Drawtool", DefaultDrawingText);
-  ini.WriteString("Chart", "RelativeSymbol", RefToText(RelativeSymbol));
+  ini.WriteString("Chart", "RelativeSymbol", StockDataRefToText(RelativeSymbol));
   ini.WriteInteger("Grid", "Default", GridDefaultSetup);
   ini.WriteString("Database", "Default", SourceToText(DefaultFilter));
   ini.WriteDate("Database", "Recognized", DatabaseRecognized);

@@ -112,6 +112,9 @@ extern bool NetSimulation;             // [Simulation] NetSimul
 struct TServiceSettings {
   std::string HistoryPage, HistoryTable, Quotes, Feed1, Feed2, StreamerLogin, Streamer, Forum, HomePage,
       SupportMail, Broker1, Broker2, Broker3;
+  // The intraday feed's fallback account (shipped value "vrap"/"vrap"), used when no feed
+  // logon record is enabled.
+  std::string FeedUser = "vrap", FeedPassword = "vrap";
 };
 extern TServiceSettings ServiceHosts;
 // Splits "host" or "host:port" (an IPv6 host in brackets); port is defaultPort when absent.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "market_data/_fundamental.h"
+#include "market_data/historysources.h"
 #include "market_data/paths.h"
 #include "tests/support/tempdir.h"
 
@@ -517,6 +518,34 @@ TEST(SettingsServices, SplitServiceHost) {
       EXPECT_EQ(host, "unset");
     }
   }
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// The feed's once built-in fallback account is a setting with the same shipped value.
+TEST(FeedFallbackAccountSetting, DefaultsToTheShippedAccountAndFollowsTheFile) {
+  test::TempDir dir;
+  TPaths saved = Paths;
+  SetProgramRoot(dir.Path());
+  SetupPaths(true);
+  TWordList indexStocks;
+  LoadSettings(indexStocks);
+  EXPECT_EQ(FeedFallbackAccount().User, "vrap");
+  EXPECT_EQ(FeedFallbackAccount().Password, "vrap");
+  CloseSettings();
+  test::WriteFileBytes(Paths.Settings, "[Services]\r\nFeedUser=alice\r\nFeedPassword=secret\r\n");
+  LoadSettings(indexStocks);
+  EXPECT_EQ(FeedFallbackAccount().User, "alice");
+  EXPECT_EQ(FeedFallbackAccount().Password, "secret");
+  CloseSettings();
+  ResetSettingsGlobals();
+  SetFeedFallbackAccount(TFeedAccount{"vrap", "vrap"});
+  Paths = saved;
+  SetProgramRoot("");
 }
 
 }  // namespace

@@ -62,3 +62,10 @@ std::vector<TRecordedRequest> FakeHttpServer::Requests() const {
 }
 
 }  // namespace quorin::test
+
+#if defined(__SANITIZE_THREAD__)
+// Debian's compiled cpp-httplib is not built for ThreadSanitizer: its worker threads' string
+// copies show up as races whenever two requests are served at once. Only frames inside that
+// library are silenced; the program's own code stays checked.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+#endif

@@ -1,0 +1,12 @@
+// The QApplication of the component window tests, with the DejaVu fonts loaded so that text
+// metrics are the same on every machine.
+#pragma once
+
+#include <QFont>
+
+namespace quorin::test {
+
+// The font every widget of these tests uses.
+QFont TestFont();
+
+}  // namespace quorin::test
