@@ -24,8 +24,8 @@ enum TDownloadFlags : std::uint8_t {
 // Fetch a stock's missing quotes at one timeframe: the reference, TDownloadFlags, and the
 // list the request came from.
 inline TEventSlot<const TStockDataRef&, std::uint8_t, const TSourceAddress&> OnDownloadRequest;
-// The quick-action bars of the explorer (OnUpdateExplorerMenu, shared with the other
-// operators in quoteevents.h) and of the filter window are to be rebuilt (sender).
+// The filter window's quick-action bar is to be rebuilt (sender); the explorer's twin,
+// OnUpdateExplorerMenu, is in quoteevents.h.
 inline TEventSlot<const void*> OnUpdateFilterMenu;
 // A filter became the active one (its address).
 inline TEventSlot<const TSourceAddress&> OnActiveFilterChanged;
