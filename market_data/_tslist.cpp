@@ -1,9 +1,11 @@
 #include "market_data/_tslist.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "market_data/SourceProvider.h"
+#include "market_data/_fetchoperator.h"
 #include "market_data/_fundamental.h"
 #include "market_data/croutines.h"
 #include "market_data/sourceevents.h"
@@ -13,7 +15,6 @@ namespace quorin {
 
 TFormulaFilter SymbolListFormulaFilter;
 TSourceList StreamerSources;
-TSourceList FetcherSources;
 std::array<tslist*, SymbolListCount> SymbolLists{};
 
 namespace {
@@ -198,8 +199,12 @@ void tslist::SetState(std::uint8_t flags, int value) {
       else StreamerSources.Remove(Source);
       OnStreamListChanged.Raise(this);
     } else if (value == 2 || value == -2) {
-      if (value == 2) FetcherSources.Add(Source, 0, "");
-      else FetcherSources.Remove(Source);
+      {
+        // The polling thread copies the list under this lock; no event is raised holding it.
+        std::lock_guard lock(FetcherSourcesLock);
+        if (value == 2) FetcherSources.Add(Source, 0, "");
+        else FetcherSources.Remove(Source);
+      }
       OnFetchListChanged.Raise(this);
     }
   }
@@ -320,7 +325,12 @@ void tslist::ApplyChange(std::uint8_t flags, const TFixedWordList& list) {
   if (Listening(ExplorerSlot)) Call(Explorer, flags, list);
   NotifyContent(flags, *changed);
   if (StreamerSources.IndexOf(Source) >= 0) OnStreamListChanged.Raise(this);
-  if (FetcherSources.IndexOf(Source) >= 0) OnFetchListChanged.Raise(this);
+  bool fetched;
+  {
+    std::lock_guard lock(FetcherSourcesLock);
+    fetched = FetcherSources.IndexOf(Source) >= 0;
+  }
+  if (fetched) OnFetchListChanged.Raise(this);
 }
 
 void tslist::AddDraggedStocks() {

@@ -28,9 +28,9 @@ using TFormulaFilter = std::function<void(const TFixedWordList& in, const std::s
 // The filter every list uses unless it was bound with its own; none lets every stock through.
 extern TFormulaFilter SymbolListFormulaFilter;
 
-// The sources the streamer and the fetcher follow (Environment/buffer + "q" / "y").
+// The sources the streamer follows (Environment/buffer + "q"); the fetcher's FetcherSources,
+// guarded by FetcherSourcesLock, is declared with the fetch operator.
 extern TSourceList StreamerSources;
-extern TSourceList FetcherSources;
 
 using TStateCallback = std::function<void(std::uint8_t code, int value)>;
 using TContentCallback = std::function<void(std::uint8_t flags, const TFixedWordList& list)>;
