@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "market_data/datatypes.h"
+#include "market_data/quoteevents.h"
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/events.h"
 
 namespace quorin {
-
-class tslist;
 
 // Flags of OnSourceContentsChanged.
 enum TContentFlags : std::uint8_t {
@@ -31,9 +30,9 @@ enum TShowMode : std::uint8_t { smChart = 1, smTable = 2 };
 inline TEventSlot<const TSourceAddress&, std::uint8_t, const TFixedWordList&> OnSourceContentsChanged;
 // Address, mode (TShowMode), options (1 from every raiser here), the stock to show.
 inline TEventSlot<const TSourceAddress&, std::uint8_t, std::uint8_t, const TStockDataRef&> OnShowSource;
-// The symbol list whose streamed or fetched contents or registration changed.
-inline TEventSlot<const tslist*> OnStreamListChanged;
-inline TEventSlot<const tslist*> OnFetchListChanged;
+// A source joined or left the streamer list, or a streamed list changed; the sender is the
+// symbol list (OnFetchListChanged, its fetcher twin, is in quoteevents.h).
+inline TEventSlot<const void*> OnStreamListChanged;
 // Sender (none from the wastebasket operator).
 inline TEventSlot<const void*> OnWasteBasketChanged;
 

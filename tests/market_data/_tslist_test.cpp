@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "market_data/_fetchoperator.h"
 #include "market_data/croutines.h"
 #include "tests/market_data/sourcetree_fixture.h"
 
@@ -186,17 +187,17 @@ TEST_F(SymbolListTest, ShowAndStreamingRequests) {
   CurrentStockData = ClearedStockDataRef();
   EXPECT_EQ(shown, (std::vector<std::string>{"LOC1000000/2/1/9/9/-1", "LOC1000000/1/1/5/65535/-1"}));
 
-  std::vector<const tslist*> streamed, fetched;
-  OnStreamListChanged.Bind(this, [&](const tslist* l) { streamed.push_back(l); });
-  OnFetchListChanged.Bind(this, [&](const tslist* l) { fetched.push_back(l); });
+  std::vector<const void*> streamed, fetched;
+  OnStreamListChanged.Bind(this, [&](const void* l) { streamed.push_back(l); });
+  OnFetchListChanged.Bind(this, [&](const void* l) { fetched.push_back(l); });
   list->SetState(lsStreaming, 1);
   list->SetState(lsStreaming, 2);
   ASSERT_EQ(StreamerSources.Count, 1);
   EXPECT_TRUE(SameSource(StreamerSources.GetAddress(0), a));
   EXPECT_EQ(FetcherSources.Count, 1);
   list->ApplyChange(cfAdded, *MakeList({6}));  // both followers hear of the change
-  EXPECT_EQ(streamed, (std::vector<const tslist*>{list.get(), list.get()}));
-  EXPECT_EQ(fetched, (std::vector<const tslist*>{list.get(), list.get()}));
+  EXPECT_EQ(streamed, (std::vector<const void*>{list.get(), list.get()}));
+  EXPECT_EQ(fetched, (std::vector<const void*>{list.get(), list.get()}));
   list->SetState(lsStreaming, -1);
   EXPECT_EQ(StreamerSources.Count, 0);
 }
