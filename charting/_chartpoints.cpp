@@ -171,6 +171,9 @@ void tus(TChartWindowState& w, int n) {
   const int right = std::max(FindNearestDate(w.displayed, rightDate), 0);
   const int left = std::max(FindNearestDate(w.displayed, leftDate), 0);
   w.zoom = std::max(right - left, 1);
+  // The minimum follows the new zoom first: held at the old one it would push the right edge
+  // off its date whenever the view shrinks to fewer points.
+  w.scroll.SetMin(std::max(std::min(w.zoom, w.scroll.Max - 1), 0));
   w.scroll.SetPosition(right);
 
   grp_refresh(w, 1);
