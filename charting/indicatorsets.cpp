@@ -162,7 +162,9 @@ bool Chart1DragOver(const std::string& sourceName, bool fromProgramWindow) {
 }
 
 int DropIndicator(TChartWindow& window, TChart& pane, const std::string& longName) {
-  const int kind = IndicatorKindByName(longName, IndicatorLongNames);
+  std::string bare = longName;
+  std::erase(bare, '!');
+  const int kind = IndicatorKindByName(bare, IndicatorLongNames);
   if (kind == SystemMarkerKind) {
     window.ShowChartStatus("Add System-Markation by clicking on the Robot in the toolbar below");
     return -1;
