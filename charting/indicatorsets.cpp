@@ -49,6 +49,9 @@ bool ApplyTimeframe(TChartWindow& window, int timeframe, int multiplier) {
   if (timeframe == old) {
     window.w.groups.SetTimeframe(timeframe, 1);
     tus(window.w, std::max(multiplier, 1));
+    // tus sets the scroll position itself; the change event that would have cleared its skip
+    // flag is not raised for the logic's own moves, so the user's next scroll must not be lost.
+    window.w.skipscroll = 0;
     return true;
   }
   window.w.groups.SetTimeframe(timeframe, multiplier);
