@@ -12,6 +12,7 @@
 #include "market_data/quoteevents.h"
 #include "market_data/setdataevents.h"
 #include "market_data/settings.h"
+#include "market_data/sourceevents.h"
 
 namespace quorin {
 
@@ -173,7 +174,7 @@ void TSetDataOperator::ShowSource(TSourceAddress address, std::uint8_t mode) {
     else if (last == 0 && SetDataHooks.FilterWindowShow) SetDataHooks.FilterWindowShow(address, (mode & 8) != 0);
   }
   if ((mode & 16) && SetDataHooks.FilterWindowHide) SetDataHooks.FilterWindowHide();
-  if (mode & 2) RaiseShowSourceTable(address);
+  if (mode & 2) OnShowSource.Raise(address, smTable, 1, CurrentStockData);
 }
 
 void TSetDataOperator::Start(TSourceAddress address) {

@@ -24,6 +24,8 @@ TSourceAddress ActiveFilter;
 namespace {
 
 constexpr int FilterTimerMs = 10;
+// The stock database's key in the file-version list, relative to the program root.
+constexpr const char* StockDatabaseFileKey = "Data/fund";
 
 std::string NodeFile(const TSourceAddress& a) { return SourceFileName(a, false); }
 
@@ -214,12 +216,12 @@ void ActivateDefaultFilter() {
 }
 
 bool RewriteFiltersWhenDatabaseChanged() {
-  if (FileVersionDate(Paths.Fund) == DatabaseRecognized) return false;
+  if (FileVersionDate(StockDatabaseFileKey) == DatabaseRecognized) return false;
   StatusText.Set("Writing Database Filters");
   const TSourceAddress parent = FiltersRoot();
   const int n = std::min(SourceChildCount(parent), MaxSourceChildren);
   for (int i = 0; i < n; ++i) WriteFilter(ChildSource(parent, i));
-  DatabaseRecognized = FileVersionDate(Paths.Fund);
+  DatabaseRecognized = FileVersionDate(StockDatabaseFileKey);
   StatusText.Set("Updated Database Filters");
   return true;
 }

@@ -32,9 +32,4 @@ inline TEventSlot<const TSourceAddress&> OnActiveFilterChanged;
 inline TEventSlot<const TSourceAddress&> OnFilterChanged;
 inline TEventSlot<const TSourceAddress&> OnActivateFilter;
 
-// OnShowSource for the source's stocks in a table window, with the current stock and
-// options 1. (Raised from its own unit: the header of OnShowSource cannot yet be included
-// beside the quote events.)
-void RaiseShowSourceTable(const TSourceAddress& address);
-
 }  // namespace quorin

@@ -156,16 +156,6 @@ bool DebuggerAttached() {
 
 void InitTraceFlag() { TraceFlag = DebuggerAttached() ? 0 : 1; }
 
-TStringList DefaultRequestHeaders() {
-  return {"Accept-Language: en",
-          "Accept: text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2",
-          "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows 98; DigExt)",
-          "Content-Type: text/html",
-          "Accept-Encoding: gzip",
-          "Cache-Control: no-cache",
-          ""};
-}
-
 void DebugLog(std::string_view text) {
   (void)g_traceFlagSet;
   if (TraceFlag != 0) return;

@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "market_data/croutines.h"
+// DefaultRequestHeaders, the header lines every web request sends, lives with the download
+// sources, which use it from the market-data layer.
+#include "market_data/historysources.h"
 
 namespace quorin {
 
@@ -34,8 +37,6 @@ bool DebuggerAttached();
 // Sets TraceFlag from DebuggerAttached().
 void InitTraceFlag();
 
-// The seven header lines of the program's web requests, the last one empty.
-TStringList DefaultRequestHeaders();
 // Appends "yyyy-mm-dd hh:mm:ss <text>" to Configuration/log.txt while a debugger is attached;
 // never reports an error.
 void DebugLog(std::string_view text);
