@@ -154,6 +154,10 @@ std::vector<TColumnChoice> ColumnGroupChoices(const TColumnSetup& setup, int gro
   return choices;
 }
 
+int ColumnsBoxLeft(int mouseX, int boxWidth, int screenWidth) {
+  return mouseX + 10 + boxWidth > screenWidth ? mouseX - boxWidth - 10 : mouseX + 10;
+}
+
 void ApplyColumnChoices(TColumnSetup& setup, const std::vector<TColumnChoice>& choices) {
   for (const TColumnChoice& c : choices)
     if (!c.Ticked) RemoveColumnKind(setup, c.Kind);

@@ -89,6 +89,9 @@ struct TColumnChoice {
 };
 // The check list of a group for a setup.
 std::vector<TColumnChoice> ColumnGroupChoices(const TColumnSetup& setup, int group);
+// Where the box opens for a mouse press at mouseX: 10 pixels right of it, or, when it would
+// pass the screen's right edge, 10 pixels left of it.
+int ColumnsBoxLeft(int mouseX, int boxWidth, int screenWidth);
 // Applies the box's ticks: unticked kinds leave the setup, then ticked kinds not in it are
 // appended, in the list's order.
 void ApplyColumnChoices(TColumnSetup& setup, const std::vector<TColumnChoice>& choices);

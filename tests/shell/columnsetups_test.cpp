@@ -195,5 +195,11 @@ TEST_F(ColumnSetupsTest, GroupChoicesAndTheirTicks) {
   EXPECT_EQ((std::vector<int>{s.Kinds[0], s.Kinds[1], s.Kinds[2]}), (std::vector<int>{5, 2, 3}));
 }
 
+TEST_F(ColumnSetupsTest, BoxOpensBesideTheMouseWithinTheScreen) {
+  EXPECT_EQ(ColumnsBoxLeft(100, 300, 1280), 110);
+  EXPECT_EQ(ColumnsBoxLeft(970, 300, 1280), 980);   // ends exactly at the edge
+  EXPECT_EQ(ColumnsBoxLeft(971, 300, 1280), 661);   // would pass it: opens to the left
+}
+
 }  // namespace
 }  // namespace quorin
