@@ -16,8 +16,6 @@ namespace quorin {
 
 int PendingDrawingKind = -1;
 TChartTool* ToolInProgress = nullptr;
-std::function<void()> OnApplyDrawingStyle;
-std::function<void(const TDrawing&)> OnSelectDrawingStyle;
 std::function<void()> OnShowDrawingPalette;
 
 namespace {
