@@ -104,6 +104,8 @@ class TQuickActions {
   TQuickActions& operator=(const TQuickActions&) = delete;
 
   TQuickActionHooks Hooks;
+  // The window whose OnUpdateMenuEvent UpdateExplorerMenu calls (it unbinds itself when freed).
+  const void* ExplorerMenuOwner = nullptr;
   // The number of source-kind glyphs in front of the menu glyphs in the menu image list.
   int SourceKindGlyphs = 34;
   // The pending "New" item: its caption and the node it creates under.
