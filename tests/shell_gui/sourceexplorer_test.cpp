@@ -1,0 +1,125 @@
+// The explorer and save-as windows, offscreen, on a small source tree.
+#include "shell/forms/sourceexplorer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "market_data/_tslist.h"
+#include "shell/forms/savedialog.h"
+#include "shell/quickactions.h"
+#include "tests/shell/explorer_fixture.h"
+
+namespace quorin {
+namespace {
+
+using namespace test;
+
+class QtEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_shell_gui";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+[[maybe_unused]] testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+std::vector<std::string> Texts(QTreeWidgetItem* parent, QTreeWidget* tree) {
+  std::vector<std::string> t;
+  const int n = parent ? parent->childCount() : tree->topLevelItemCount();
+  for (int i = 0; i < n; ++i) t.push_back(QStringToCodePage((parent ? parent->child(i) : tree->topLevelItem(i))->text(0)));
+  return t;
+}
+
+class ExplorerWindowTest : public ExplorerTreeTest {
+ protected:
+  TQuickActions actions;
+};
+
+TEST_F(ExplorerWindowTest, OpensOnRootZeroAndShowsItsNodes) {
+  TSource w(actions);
+  w.Init(0);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Portfolios");
+  QTreeWidget* tree = w.Tree();
+  EXPECT_EQ(Texts(nullptr, tree), (std::vector<std::string>{"Tech", "Energy"}));
+  EXPECT_EQ(Texts(tree->topLevelItem(0), tree), (std::vector<std::string>{"Chips", "Soft"}));
+  EXPECT_TRUE(SameSource(ItemAddress(tree->topLevelItem(1)->child(0)), User({0, 1, 0})));
+
+  w.show();
+  w.SetMode(true);
+  tree->setCurrentItem(tree->topLevelItem(0)->child(0));  // "Chips"
+  auto* list = w.findChild<QListWidget*>("list");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "S1");
+  EXPECT_EQ(w.StatusText(), "3 Object(s)");
+
+  // The hub deletes "Chips": "Soft" takes its place and keeps working.
+  DeleteChildSource(User({0, 0}), 0, false);
+  w.RemoveNode(User({0, 0, 0}));
+  EXPECT_EQ(Texts(tree->topLevelItem(0), tree), std::vector<std::string>{"Soft"});
+  QTreeWidgetItem* soft = w.FindNode(User({0, 0, 0}), false);
+  ASSERT_NE(soft, nullptr);
+  EXPECT_EQ(soft->text(0).toStdString(), "Soft");
+  RenameSource(User({0, 0, 0}), "Software");
+  w.RenameNode(User({0, 0, 0}), false);
+  EXPECT_EQ(soft->text(0).toStdString(), "Software");
+}
+
+TEST_F(ExplorerWindowTest, QuickBarFollowsTheRunningState) {
+  TSource w(actions);
+  w.Init(1);
+  SharedSources.CurrentSource = User({1, 0, 0});
+  w.BuildQuickBar();
+  EXPECT_EQ(w.ShownBarItems(), std::vector<int>{0});
+  EXPECT_EQ(w.BarWidth, 70);
+  Op(TOperatorKind::Scan).Running = {User({1, 0, 0})};
+  ASSERT_TRUE(actions.Hooks.UpdateExplorerMenu);
+  actions.Hooks.UpdateExplorerMenu(&actions);
+  EXPECT_EQ(w.ShownBarItems(), std::vector<int>{1});
+}
+
+TEST_F(ExplorerWindowTest, SaveAsDialogSavesOnlyForAPortfolioAndAName) {
+  auto savedFilter = SymbolListFormulaFilter;
+  SymbolListFormulaFilter = nullptr;
+  CreateSymbolLists();
+  SymbolLists[2]->Bind(2, User({0, 0, 1}), true, false, -1);
+  SymbolLists[2]->Name = "Soft";
+  {
+    Tsavedialog d(actions);
+    ASSERT_TRUE(d.Prepare(2));
+    EXPECT_FALSE(d.SaveEnabled()) << "no node chosen";
+    d.SelectNode(User({0, 0, 0}));
+    EXPECT_FALSE(d.SaveEnabled()) << "a stock list is no portfolio";
+    d.SelectNode(User({0, 1}));
+    EXPECT_TRUE(d.SaveEnabled());
+    d.SetName("");
+    EXPECT_FALSE(d.SaveEnabled());
+    d.SetName("Copy of Soft");
+    EXPECT_TRUE(d.Finish(true));
+    EXPECT_EQ(SourceCaption(User({0, 1, 1})), "Copy of Soft");
+    EXPECT_EQ(ReadList(User({0, 1, 1})), (std::vector<std::uint16_t>{4, 5}));
+
+    const auto before = DynamicFiles();
+    ASSERT_TRUE(d.Prepare(2));
+    d.SelectNode(User({0, 1}));
+    EXPECT_FALSE(d.Finish(false)) << "cancelled";
+    EXPECT_EQ(DynamicFiles(), before);
+  }
+  FreeSymbolLists();
+  SymbolListFormulaFilter = savedFilter;
+}
+
+}  // namespace
+}  // namespace quorin
