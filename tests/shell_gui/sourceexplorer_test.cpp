@@ -17,23 +17,7 @@ namespace {
 
 using namespace test;
 
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_shell_gui";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-[[maybe_unused]] testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+// The QApplication comes from gui_environment.cpp, shared by every shell window test.
 
 std::vector<std::string> Texts(QTreeWidgetItem* parent, QTreeWidget* tree) {
   std::vector<std::string> t;
