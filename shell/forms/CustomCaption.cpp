@@ -293,7 +293,7 @@ bool TCustomCaption::eventFilter(QObject* watched, QEvent* event) {
         FinishRename(false);
         return true;
       }
-    } else if (event->type() == QEvent::FocusOut && renameEdit_->isVisible()) {
+    } else if (event->type() == QEvent::FocusOut && !renameEdit_->isHidden()) {
       FinishRename(true);
     }
     return false;
@@ -328,7 +328,7 @@ bool TCustomCaption::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- renaming ----
 
-bool TCustomCaption::Renaming() const { return renameEdit_->isVisible(); }
+bool TCustomCaption::Renaming() const { return !renameEdit_->isHidden(); }
 
 void TCustomCaption::StartRename() {
   std::string text = caption_;
@@ -346,7 +346,7 @@ void TCustomCaption::EndRename() {
 }
 
 void TCustomCaption::FinishRename(bool accept) {
-  if (!renameEdit_->isVisible()) return;
+  if (!!renameEdit_->isHidden()) return;
   std::string text = FromQ(renameEdit_->text());
   if (!accept || text.empty()) text = caption_;
   renameEdit_->hide();

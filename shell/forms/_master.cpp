@@ -37,6 +37,7 @@ Tmaster::Tmaster(QWidget* parent)
           },
           {}}) {
   ui->setupUi(this);
+  smb = ui->smb;
   setAutoFillBackground(true);
   formcaption = new TCustomCaption(this);
   ui->mainlayout->insertWidget(0, formcaption);

@@ -18,6 +18,7 @@ class Tmaster;
 }
 class QAction;
 class QMenu;
+class QLineEdit;
 class QMenuBar;
 
 namespace quorin {
@@ -34,6 +35,7 @@ class Tmaster : public QWidget {
 
   std::unique_ptr<Ui::Tmaster> ui;
   TCustomCaption* formcaption;
+  QLineEdit* smb;  // the symbol box (from the layout)
   QMenuBar* ActionMainMenuBar1;
   QMenu* OpenPop;
   std::map<std::string, QAction*> Actions;  // by design name: Action1..Action18, dka1..dka7
