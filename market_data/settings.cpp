@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "market_data/_fundamental.h"
+#include "market_data/logon.h"
 #include "market_data/paths.h"
 #include "market_data/timeframes.h"
 
@@ -354,6 +355,8 @@ void LoadSettings(const TWordList& indexStocks) {
   s.FeedPassword = in.Text("Services", "FeedPassword", "vrap");
   SetFeedFallbackAccount(TFeedAccount{s.FeedUser, s.FeedPassword});
 
+  // A damaged account file keeps what could be read; the settings load goes on.
+  LoadLogonRecords();
   in.Finish();
 }
 
@@ -362,6 +365,9 @@ void LoadSettings(const TWordList& indexStocks) {
 void SaveSettings(bool force) {
   bool ready = SettingsHooks.ProgramReady && SettingsHooks.ProgramReady();
   if ((!ready && !force) || !SettingsIni) return;
+  // An account file that cannot be written keeps its last state; the accounts in memory are
+  // unchanged and the next save tries again.
+  SaveLogonRecords();
   TQIniFile& ini = *SettingsIni;
   if (SettingsHooks.DrawingText) DefaultDrawingText = SettingsHooks.DrawingText();
   ini.WriteString("Chart", "Drawtool", DefaultDrawingText);
