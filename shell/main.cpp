@@ -1,70 +1,133 @@
-// The program: the Qt application around the windows. Start-up loads the stored data the
-// windows need, opens the main window with the main table docked into it and runs the loop.
+// The program: the Qt application around the windows. The start-up and shutdown sequences
+// (shell/startup.h, shell/shutdown.h) create and reach the windows through their hooks.
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "market_data/_consts.h"
-#include "market_data/_fundamental.h"
-#include "market_data/_tslist.h"
 #include "market_data/croutines.h"
 #include "market_data/dataevents.h"
 #include "market_data/markettime.h"
 #include "market_data/paths.h"
-#include "market_data/portfolio.h"
-#include "market_data/quotes.h"
-#include "market_data/settings.h"
 #include "market_data/sourceevents.h"
-#include "market_data/sourcekinds.h"
 #include "platform/executor.h"
 #include "platform/help.h"
 #include "shell/_active_grid_logic.h"
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_master.h"
 #include "shell/forms/qtplatform.h"
-#include "shell/shellservices.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+#include "shell/updateprovider.h"
 
+namespace quorin {
 namespace {
 
 // Qt ends the process when no display can be opened; say so plainly instead.
 bool DisplayAvailable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0 &&
-      std::string(platform).rfind("wayland", 0) != 0)
-    return true;
+  std::string p = platform != nullptr ? platform : "";
+  if (!p.empty() && p.rfind("xcb", 0) != 0 && p.rfind("wayland", 0) != 0) return true;
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-bool gStartupFinished = false;
+Tmaster* Master = nullptr;
 
-void LoadData() {
-  using namespace quorin;
-  SetupPaths(true);
-  SetHelpRoot(Paths.Root);
-  InitMarketTime();
-  InitIndicatorNames();
-  InitColumnTitles();
-  StockDatabase = NewStockDatabase();
-  LoadStockDatabase(*StockDatabase, Paths.Fund);
-  LoadIndexLists();
-  std::string error;
-  if (!PrepareIndexLists(&error)) std::fprintf(stderr, "Quorin: %s\n", error.c_str());
-  if (!LoadSectorLists(&error)) std::fprintf(stderr, "Quorin: %s\n", error.c_str());
-  LoadSettings(IndexStocks);
-  FillSourceKinds();
-  CreateSymbolLists();
-  QuotesBuffer = new TQuotesBuffer();
-  Portfolio = new TStockPortfolio();
-  Portfolio->LoadFromFile(Paths.PortfolioPrefix);
+void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+void CreateWindows(TWindowGroup group) {
+  if (group == TWindowGroup::MainWindow && Master == nullptr) {
+    Master = new Tmaster();
+    Master->setAttribute(Qt::WA_DeleteOnClose, false);
+    Master->CloseRequested = [] {
+      TCloseResult r = RunShutdown();
+      return r == TCloseResult::Closed;
+    };
+  }
+  if (group == TWindowGroup::AfterSettings && TableWindows[0] == nullptr) {
+    // Slot 0: the hidden table window that stays in creation and listens to no list.
+    TableWindows[0] = new Tactive_grid();
+    TableWindows[0]->State = 1;
+  }
+}
+
+void BindWindowEvents() {
+  ShowSourceHooks.StartupFinished = [] { return StartupFinished.load(); };
+  ShowSourceHooks.SourceVisited = [](const TSourceAddress& a, const std::string& caption) {
+    OnSourceVisited.Raise(a, caption);
+  };
+  ShowSourceHooks.ListShown = [](const TSourceAddress& a) { OnListShown.Raise(a); };
+  InstallTableHooks();
+  OnShowSource.Bind(nullptr, ShowSourceHandler);
+  TableWindowsChanged = [] {
+    if (Master != nullptr) Master->UpdateOpenButtons();
+    OnWindowsChanged.Raise(nullptr);
+  };
+}
+
+void InstallStartupHooks() {
+  StartupHooks.CreateWindows = CreateWindows;
+  StartupHooks.PumpMessages = Pump;
+  StartupHooks.Pause = [](int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+    Pump();
+  };
+  StartupHooks.BindWindowEvents = BindWindowEvents;
+  StartupHooks.SetMainTitle = [] {
+    if (Master != nullptr) Master->setWindowTitle(QStringLiteral("Quorin"));
+  };
+  StartupHooks.ShowHelp = [](const std::string& topic) { ShowHelpTopic(topic); };
+  StartupHooks.ShowMessage = [](const std::string& text, const std::string& caption) {
+    QMessageBox::information(Master, ToQ(caption), ToQ(text));
+  };
+  StartupHooks.ShowMainWindow = [] {
+    if (Master == nullptr) return;
+    Master->show();
+    Master->StartTimers();
+    Master->clockTimer();
+  };
+  StartupHooks.DockMainTable = [] {
+    if (Master != nullptr && MainTableWindow != nullptr) Master->DockTable(MainTableWindow);
+  };
+  StartupHooks.StartRestoreTimer = [] { QTimer::singleShot(500, [] { ActiveSecondTimerTimer(); }); };
+  StartupHooks.IndexCaptionUpdate = [](const void*) {
+    MainThreadExecutor::Instance().Post([] {
+      if (Master != nullptr) Master->ShowIndicesText();
+    });
+  };
+  StartupHooks.RestoreEnvironment = [] {
+    if (Master != nullptr) Master->RestoreEnvironment(Paths.ToolsEnv);
+  };
+  ShutdownHooks.PumpMessages = Pump;
+  ShutdownHooks.ClearCaptionText = [] {
+    if (Master == nullptr) return;
+    Master->IndicesText.clear();
+    Master->ClockText.clear();
+    Master->ShowClockText();
+  };
+  ShutdownHooks.SaveEnvironment = [] {
+    if (Master != nullptr) Master->SaveEnvironment(Paths.ToolsEnv);
+  };
+  ShutdownHooks.MainTableSource = [](TSourceAddress& a) {
+    tslist* l = MainTableWindow != nullptr ? MainTableWindow->List() : nullptr;
+    if (l == nullptr || !l->Bound) return false;
+    a = l->Source;
+    return true;
+  };
+  ShutdownHooks.CloseTableWindows = [] { CloseTableWindows(); };
 }
 
 }  // namespace
+}  // namespace quorin
 
 int main(int argc, char** argv) {
   using namespace quorin;
@@ -79,39 +142,48 @@ int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
   MainThreadExecutor::Instance().SetMainThread();
   InstallQtPlatform(app);
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  TCommandLine line = ParseCommandLine(args);
+  InstanceMutex = std::make_unique<TInstanceGuard>();
+  if (CheckSingleInstance(line, *InstanceMutex, [] {
+        if (Master == nullptr) return;
+        Master->showNormal();
+        Master->raise();
+        Master->activateWindow();
+      }) == TInstanceCheck::EndSecondStart) {
+    UninstallQtPlatform();
+    return 0;
+  }
+
   int result = 1;
   try {
-    LoadData();
-    SettingsHooks.ProgramReady = [] { return gStartupFinished; };
-    ShowSourceHooks.StartupFinished = [] { return gStartupFinished; };
-    InstallTableHooks();
-    OnShowSource.Bind(nullptr, ShowSourceHandler);
-
-    auto master = std::make_unique<Tmaster>();
-    master->show();
-    // The main table: the first table window, docked into the main window.
-    TSourceAddress source = OpenSource;
-    if (source.Scope == ssUser && source.Depth == 0 && source.Path[0] == 0) {
-      source = ClearedSource();
-      source.Scope = ssDatabase;
+    SetupPaths(true);
+    SetHelpRoot(Paths.Root);
+    InitMarketTime();
+    InstallStartupHooks();
+    TStartupResult started = RunStartup(line);
+    if (!started.Ok) {
+      std::fprintf(stderr, "Quorin: %s\n", started.Error.c_str());
+      QMessageBox::critical(nullptr, QStringLiteral("Quorin"), ToQ(started.Error));
+    } else if (line.Upd) {
+      // "upd": end as soon as the loop starts, without the shutdown.
+      result = 0;
+    } else {
+      result = app.exec();
     }
-    OnShowSource.Raise(source, smTable, 1, ClearedStockDataRef());
-    if (MainTableWindow != nullptr) master->DockTable(MainTableWindow);
-    TableWindowsChanged = [m = master.get()] { m->UpdateOpenButtons(); };
-    gStartupFinished = true;
-    master->StartTimers();
-    master->clockTimer();
-    StatusText.Set("Program Ready");
-    result = app.exec();
-    TableWindowsChanged = nullptr;
-    master.reset();
-    CloseTableWindows();
-    OnShowSource.Unbind();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Quorin: %s\n", e.what());
-    QMessageBox::critical(nullptr, QStringLiteral("Quorin"), QString::fromLocal8Bit(e.what()));
+    QMessageBox::critical(nullptr, QStringLiteral("Quorin"), ToQ(e.what()));
   }
-  FreeSymbolLists();
+  TableWindowsChanged = nullptr;
+  delete Master;
+  Master = nullptr;
+  CloseTableWindows();
+  delete TableWindows[0];
+  TableWindows[0] = nullptr;
+  OnShowSource.Unbind();
+  InstanceMutex.reset();
   UninstallQtPlatform();
   return result;
 }

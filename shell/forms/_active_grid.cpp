@@ -33,7 +33,11 @@ namespace {
 constexpr int kCodeRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 
-QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToColor(TColor c) {
+  // System colours (top byte 0x80) take the desktop's; the tooltip background is the only one used.
+  if ((c & 0xFF000000u) == 0x80000000u) return QColor(255, 255, 225);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 // Codes 5 and 6 draw a raised frame in the highlight colour on both edges of the cell.
 class TFrameDelegate : public QStyledItemDelegate {
@@ -606,7 +610,6 @@ void CloseTableWindows() {
     w->close();
     delete w;
   }
-  TableWindows[0] = nullptr;
 }
 
 }  // namespace quorin

@@ -114,7 +114,7 @@ int OpenTableWindow(int list);
 Tactive_grid* ShowListTable(int list);
 // Binds the table part of ShowSourceHooks (main table, table requests).
 void InstallTableHooks();
-// Closes every table window (shutdown and tests).
+// Closes every opened table window, slots 1..50 (shutdown and tests).
 void CloseTableWindows();
 
 }  // namespace quorin
