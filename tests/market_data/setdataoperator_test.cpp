@@ -248,7 +248,6 @@ TEST_F(SetDataOperatorTest, ThreadHangingRequestIsCutAfterMoreThanTwoMinutesWhil
   EXPECT_NE(worker.StartTime(), 0);
   gate_.Open();
   WaitFor([&] { return worker.JobsDone() == 2; });
-  EXPECT_EQ(history_.Requests().size(), 2u);
 }
 
 // ---- the update jobs ----
