@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charting/_active_chart_logic.h"
 #include "market_data/_consts.h"
 #include "market_data/_fundamental.h"
 #include "market_data/_tslist.h"
 #include "market_data/markettime.h"
 #include "market_data/portfolio.h"
 #include "market_data/pricetext.h"
+#include "market_data/setdataevents.h"
 #include "market_data/settings.h"
 #include "market_data/sourcekinds.h"
 
@@ -392,6 +394,30 @@ int OpenSymbolList(const TSourceAddress& address, int stock) {
     if (position >= 0 && position != l->Position()) l->SetState(lsPosition, position);
   }
   return found;
+}
+
+void* ShowListChart(int list, int timeframe) {
+  if (list < 0 || list >= SymbolListCount || SymbolLists[static_cast<std::size_t>(list)] == nullptr) return nullptr;
+  tslist* l = SymbolLists[static_cast<std::size_t>(list)];
+  TStockDataRef ref;
+  ref.Stock = l->CurrentStock();
+  ref.Timeframe = static_cast<std::uint16_t>(timeframe);
+  std::uint8_t mode = dfFetchIfStale;
+  if (ref.Stock != 65535 && DataFreshness(ref) == dfNoData) mode = dfFetchIfStale | dfWaitAlert;
+  if (l->Bound) OnDownloadRequest.Raise(ref, mode, l->Source);
+  if (mode & dfWaitAlert) return nullptr;
+  TChartWindow* found = nullptr;
+  for (int s = 1; s <= ChartWindowSlots; ++s) {
+    TChartWindow* w = ChartWindows[static_cast<std::size_t>(s)];
+    if (w == nullptr || w->Closing() || w->listindex != list) continue;
+    if (w->listposition == l->Position() || w->stock == ref.Stock) found = w;
+  }
+  if (found != nullptr) {
+    found->ShowCurrentEntry(timeframe);
+    return found;
+  }
+  int slot = OpenChartWindow(list, timeframe);
+  return slot < 1 ? nullptr : ChartWindows[static_cast<std::size_t>(slot)];
 }
 
 void ShowSourceHandler(const TSourceAddress& given, std::uint8_t mode, std::uint8_t options, const TStockDataRef& ref) {

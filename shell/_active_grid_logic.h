@@ -151,6 +151,11 @@ extern TShowSourceHooks ShowSourceHooks;
 // The window that the last ShowSourceHandler brought up (chart or table); nullptr when none.
 extern void* LastShownWindow;
 
+// Asks for the list's current stock at the timeframe (fetch when stale; when no data exist
+// the set-data operator opens the chart once they arrive, so none opens now), then brings up
+// the list's chart showing that entry or stock, or opens one. The chart window, or nullptr.
+void* ShowListChart(int list, int timeframe);
+
 // The handler of OnShowSource (bound at start by the hub).
 void ShowSourceHandler(const TSourceAddress& address, std::uint8_t mode, std::uint8_t options,
                        const TStockDataRef& ref);

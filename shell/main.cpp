@@ -22,6 +22,8 @@
 #include "shell/_active_grid_logic.h"
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_master.h"
+#include "shell/forms/chartlink.h"
+#include "charting/chartdrawings.h"
 #include "shell/forms/qtplatform.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
@@ -48,6 +50,8 @@ void CreateWindows(TWindowGroup group) {
   if (group == TWindowGroup::MainWindow && Master == nullptr) {
     Master = new Tmaster();
     Master->setAttribute(Qt::WA_DeleteOnClose, false);
+    Master->OpenChartItems = OpenChartMenuItems;
+    ConnectDrawingActions(*Master);
     Master->CloseRequested = [] {
       TCloseResult r = RunShutdown();
       return r == TCloseResult::Closed;
@@ -67,6 +71,7 @@ void BindWindowEvents() {
   };
   ShowSourceHooks.ListShown = [](const TSourceAddress& a) { OnListShown.Raise(a); };
   InstallTableHooks();
+  InstallChartWindows();
   OnShowSource.Bind(nullptr, ShowSourceHandler);
   TableWindowsChanged = [] {
     if (Master != nullptr) Master->UpdateOpenButtons();
@@ -124,6 +129,7 @@ void InstallStartupHooks() {
     return true;
   };
   ShutdownHooks.CloseTableWindows = [] { CloseTableWindows(); };
+  ShutdownHooks.CloseChartWindows = [] { CloseChartWindows(); };
 }
 
 }  // namespace
@@ -177,6 +183,7 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QStringLiteral("Quorin"), ToQ(e.what()));
   }
   TableWindowsChanged = nullptr;
+  OnUncheckDrawingActions = nullptr;
   delete Master;
   Master = nullptr;
   CloseTableWindows();

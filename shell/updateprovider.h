@@ -21,6 +21,9 @@
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/events.h"
+// OnWindowsChanged and OnUncheckDrawingActions are declared with the chart windows.
+#include "charting/_active_chart_logic.h"
+#include "charting/chartdrawings.h"
 
 namespace quorin {
 
@@ -31,8 +34,8 @@ inline TEventSlot<const TSourceAddress&> OnRenameRequest;
 inline TEventSlot<const TSourceAddress&, const std::string&> OnSourceVisited;
 // The preferences' quote-support switches changed (sender).
 inline TEventSlot<const void*> OnQuoteSupportChanged;
-// Chart or table windows were opened, hidden or closed (sender).
-inline TEventSlot<const void*> OnWindowsChanged;
+// OnWindowsChanged (chart or table windows were opened, hidden or closed) is the chart
+// windows' slot, declared with them.
 // The preferences ask to edit the default alert action.
 inline TEventSlot<> OnEditDefaultReaction;
 // The table window's filter button changed (sender).
@@ -49,8 +52,7 @@ inline TEventSlot<int> OnToggleExplorer;
 inline TEventSlot<const TSourceAddress&> OnShowStatistics;
 inline TEventSlot<const TSourceAddress&> OnListShown;
 inline TEventSlot<> OnSaveSettings;
-// A drawing was placed or drawing mode was left; a tool window was shown or hidden (sender).
-inline TEventSlot<const void*> OnUncheckDrawingActions;
+// A tool window was shown or hidden (sender).
 inline TEventSlot<const void*> OnWindowVisibilityChanged;
 
 // ---- what the hub reaches outside the logic ----

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "market_data/setdataevents.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace quorin::test {
@@ -175,6 +176,35 @@ TEST_F(ActiveGridTest, ShowSourceHandlerOpensTheListAndAsksForAChart) {
   EXPECT_EQ(l->CurrentStock(), 0);
   ShowSourceHooks = {};
   LastShownWindow = nullptr;
+  FreeSymbolLists();
+}
+
+}  // namespace
+}  // namespace quorin::test
+
+namespace quorin::test {
+namespace {
+
+TEST_F(ActiveGridTest, ChartOfAStockWithoutDataWaitsForTheDownload) {
+  CreateSymbolLists();
+  TSourceAddress database = ClearedSource();
+  database.Scope = ssDatabase;
+  int list = OpenSymbolList(database, 2);
+  ASSERT_GE(list, 0);
+  std::uint8_t flags = 0;
+  TStockDataRef asked;
+  int raised = 0;
+  OnDownloadRequest.Bind(this, [&](const TStockDataRef& ref, std::uint8_t f, const TSourceAddress&) {
+    asked = ref;
+    flags = f;
+    ++raised;
+  });
+  EXPECT_EQ(ShowListChart(list, 9), nullptr) << "no chart opens before the data arrive";
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(asked.Stock, 2);
+  EXPECT_EQ(asked.Timeframe, 9);
+  EXPECT_EQ(flags, dfFetchIfStale | dfWaitAlert);
+  OnDownloadRequest.Unbind();
   FreeSymbolLists();
 }
 
