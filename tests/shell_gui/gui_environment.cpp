@@ -1,35 +1,33 @@
-// One QApplication for the shell window tests, with the DejaVu fonts, deleted at the end.
+// The QApplication of the shell's window tests, with the DejaVu fonts so that text metrics
+// do not depend on the machine.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <clocale>
+#include <memory>
 
-namespace quorin {
 namespace {
 
-class ShellGuiEnvironment : public testing::Environment {
+class ShellGuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_shell_gui";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
+    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
     std::setlocale(LC_ALL, "C");
-    QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_GE(QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 0)
+        << "fonts-dejavu-core is needed for the window tests";
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
   }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
+  void TearDown() override { app_.reset(); }
 
  private:
-  QApplication* app_ = nullptr;
+  int argc_ = 1;
+  char name_[32] = "test_shell_gui";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
 };
 
-[[maybe_unused]] testing::Environment* const shellGuiEnvironment =
-    testing::AddGlobalTestEnvironment(new ShellGuiEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ShellGuiEnvironment);
 
 }  // namespace
-}  // namespace quorin

@@ -1,0 +1,120 @@
+// The table window: the stocks of one symbol list as rows, one column per kind of its column
+// setup. The texts, colours and sort order come from shell/_active_grid_logic.h; this form
+// puts them into its grid and follows its list's callbacks.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "market_data/_tslist.h"
+#include "platform/scheduler.h"
+#include "shell/_active_grid_logic.h"
+
+namespace Ui {
+class Tactive_grid;
+}
+class QTableWidgetItem;
+
+namespace quorin {
+
+class TCustomCaption;
+
+class Tactive_grid : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Tactive_grid(QWidget* parent = nullptr);
+  ~Tactive_grid() override;
+
+  // 0 idle, 1 being created, 2 closing, 3 filling: a callback that finds it non-zero does nothing.
+  std::uint8_t State = 1;
+  bool Building = false;
+  int ListNumber = -1;
+  int Slot = -1;
+  TColumnSetup Setup{};
+  int FirstDataColumn = 2;
+  int SymbolColumn = 2;
+
+  TCustomCaption* formcaption;
+  std::unique_ptr<Ui::Tactive_grid> ui;
+
+  tslist* List() const;
+  // Registers the four callbacks in the list and remembers it.
+  void BindList(int list);
+  // Takes the window off its list (the list is released when nobody else listens).
+  void UnbindList();
+  void SetupCaption();
+
+  void LoadSetupList(int index);
+  void SelectSetup(int index);
+  void BuildColumns();
+  void Refresh();
+  void StreamAllRows();
+  void NumberRows();
+  void UpdateStockRow(std::uint16_t stock);
+  void SortByColumn(int column, bool ascending);
+
+  void ListStateChanged(std::uint8_t flags, int value);
+  void ListContentChanged(std::uint8_t flags, const TFixedWordList& stocks);
+  void StockDataChanged(const TStockDataRef& ref);
+  void QuoteArrived(std::uint16_t stock, const TIntradayBuffer& buffer);
+
+  // The status bar's text; cleared after 3 s.
+  void ShowStatus(const std::string& text);
+  // The status bar's text as it stays (the main window's status texts).
+  void SetSimpleText(const std::string& text);
+  std::string StatusBarText() const;
+
+  // Cell text, colour code and stock of a row.
+  std::string CellText(int row, int column) const;
+  int CellCode(int row, int column) const;
+  int RowStock(int row) const;
+  int DataRowCount() const;
+
+ public slots:
+  void gridHeaderClick(int column);
+  void gridDblClick(int row, int column);
+  void styleboxChange(int index);
+  void configboxChange(int index);
+  void filterbuttonClick();
+  void rownumbersClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SetCell(int row, int column, const std::string& text, int code);
+  void PaintCell(QTableWidgetItem* item, int kind, int code);
+  void FillRow(int row, std::uint16_t stock, bool liveToo);
+  void ClearToRows(int rows);
+  int KindOfColumn(int column) const;
+  void ApplyScheme();
+  void FitColumns();
+
+  int sortColumn_ = -1;
+  bool sortAscending_ = true;
+  TSchedulerTimer statusClear_;
+};
+
+// Slots 0..50; nullptr = free. Slot 0 is the hidden window of start-up.
+extern std::array<Tactive_grid*, TableSlotCount> TableWindows;
+// The main table (the first table window opened at start, docked into the main window).
+extern Tactive_grid* MainTableWindow;
+// Raised when a table window opens or closes (bound by the hub's OnWindowsChanged).
+extern std::function<void()> TableWindowsChanged;
+
+// Opens a table window on the list in the highest free slot; -1 when every slot is taken.
+int OpenTableWindow(int list);
+// A list of 10,000 stocks or more shows the limit text and opens nothing (nullptr).
+Tactive_grid* ShowListTable(int list);
+// Binds the table part of ShowSourceHooks (main table, table requests).
+void InstallTableHooks();
+// Closes every opened table window, slots 1..50 (shutdown and tests).
+void CloseTableWindows();
+
+}  // namespace quorin

@@ -1,0 +1,89 @@
+#include "shell/forms/CustomCaption.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <QWidget>
+
+#include "shell/CustomCaption.h"
+
+namespace quorin::test {
+namespace {
+
+void PressKey(QWidget* w, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+TEST(CustomCaption, StoredPlaceRoundTripUnrollsTheBottom) {
+  QWidget form;
+  auto* bar = new TCustomCaption(&form);
+  TWindowPlace place{{10, 20, 400, 300}, true, true};
+  std::string text = WindowPlaceText(place);
+  bar->SetWindowText(text);
+  EXPECT_TRUE(bar->RolledUp());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.height(), bar->CaptionHeight() + 7) << "rolled up to the bar";
+  EXPECT_EQ(form.x(), 10);
+  EXPECT_EQ(form.y(), 20);
+  std::string again = bar->WindowText();
+  EXPECT_EQ(again, text) << "the bottom written is the unrolled one";
+  TWindowPlace back;
+  ASSERT_TRUE(ParseWindowPlace(again, back));
+  EXPECT_EQ(back.Bounds.top + back.Bounds.height, 320);
+  bar->SetRolledUp(false);
+  EXPECT_EQ(form.height(), 300);
+}
+
+TEST(CustomCaption, OtherTextsAreIgnored) {
+  QWidget form;
+  auto* bar = new TCustomCaption(&form);
+  form.setGeometry(5, 6, 200, 100);
+  for (const char* bad : {"", "garbage", "a;b", "x;1;1;1"}) {
+    SCOPED_TRACE(bad);
+    bar->SetWindowText(bad);
+    EXPECT_EQ(form.geometry(), QRect(5, 6, 200, 100));
+    EXPECT_FALSE(bar->RolledUp());
+  }
+}
+
+TEST(CustomCaption, RenameEmptyOrEscapeKeepsTheCaption) {
+  QWidget form;
+  auto* bar = new TCustomCaption(&form);
+  bar->SetRenameCaption(true);
+  bar->SetCaption("Tech");
+  std::string renamed;
+  bar->OnRenamed = [&](TCustomCaption*, std::string& t) { renamed = t; };
+  bar->StartRename();
+  bar->renameEdit()->setText(QString());
+  bar->EndRename();
+  EXPECT_EQ(bar->Caption(), "Tech");
+  bar->StartRename();
+  bar->renameEdit()->setText(QStringLiteral("Growth"));
+  PressKey(bar->renameEdit(), Qt::Key_Escape);
+  EXPECT_EQ(bar->Caption(), "Tech");
+  bar->StartRename();
+  bar->renameEdit()->setText(QStringLiteral("Growth"));
+  PressKey(bar->renameEdit(), Qt::Key_Return);
+  EXPECT_EQ(bar->Caption(), "Growth");
+  EXPECT_EQ(renamed, "Growth");
+}
+
+TEST(CustomCaption, FunctionButtonsThatWouldOverlapStayHidden) {
+  TCaptionButtonsShown shown;
+  for (bool& f : shown.Function) f = true;
+  TCaptionButtonLayout l = LayoutCaptionButtons(800, 700, shown);
+  EXPECT_EQ(l.Close, 780);
+  EXPECT_EQ(l.Roll, 742);
+  EXPECT_EQ(l.Function[0], 713);
+  EXPECT_EQ(l.Function[1], -1) << "735 + 16 would pass the roll button at 742";
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(l.Function[i], -1);
+  TCaptionButtonLayout wide = LayoutCaptionButtons(800, 100, shown);
+  for (int i = 0; i < 5; ++i) EXPECT_GE(wide.Function[i], 0);
+}
+
+}  // namespace
+}  // namespace quorin::test
