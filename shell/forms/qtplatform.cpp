@@ -50,34 +50,6 @@ std::string FromQ(const QString& text) {
   return s;
 }
 
-// ---- timers ----
-
-TQtScheduler::TQtScheduler(QObject* parent) : QObject(parent) {}
-
-TQtScheduler::~TQtScheduler() {
-  for (auto& [id, timer] : timers_) delete timer;
-}
-
-TScheduler::TTimerId TQtScheduler::StartTimer(int intervalMs, std::function<void()> tick) {
-  TTimerId id = next_++;
-  auto* timer = new QTimer(this);
-  timer->setInterval(intervalMs < 1 ? 1 : intervalMs);
-  // The tick may stop its own timer: keep the function alive for the call.
-  auto shared = std::make_shared<std::function<void()>>(std::move(tick));
-  connect(timer, &QTimer::timeout, this, [shared] { (*shared)(); });
-  timers_[id] = timer;
-  timer->start();
-  return id;
-}
-
-void TQtScheduler::StopTimer(TTimerId id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  it->second->stop();
-  it->second->deleteLater();
-  timers_.erase(it);
-}
-
 // ---- questions ----
 
 bool TQtDialogs::InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText,

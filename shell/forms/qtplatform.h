@@ -15,24 +15,13 @@
 class QApplication;
 class QTimer;
 
+#include "charting/forms/qtscheduler.h"  // TQtScheduler, the timers of every window
+
 namespace quorin {
 
 // Text bytes (Windows-1252) to Qt's text and back; characters without a byte become "?".
 QString ToQ(std::string_view text);
 std::string FromQ(const QString& text);
-
-class TQtScheduler : public QObject, public TScheduler {
- public:
-  explicit TQtScheduler(QObject* parent = nullptr);
-  ~TQtScheduler() override;
-  TTimerId StartTimer(int intervalMs, std::function<void()> tick) override;
-  void StopTimer(TTimerId id) override;
-  int TimerCount() const { return static_cast<int>(timers_.size()); }
-
- private:
-  std::map<TTimerId, QTimer*> timers_;
-  TTimerId next_ = 1;
-};
 
 class TQtDialogs : public TDialogs {
  public:
