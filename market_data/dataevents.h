@@ -49,5 +49,12 @@ inline std::atomic<int> ProgressPercent{-1};
 // Phase flags: the program is closing; the downloads are told to end.
 inline std::atomic<bool> Closing{false};
 inline std::atomic<bool> DownloadsClosing{false};
+// Start-up phases: from the main window's creation until the streaming quotes are set up
+// (a close is ignored meanwhile); the caches cleared and the data loaded; start-up part 2 has
+// done its work (the splash hands over, settings may be saved); the main table exists.
+inline std::atomic<bool> Starting{false};
+inline std::atomic<bool> DataInitialised{false};
+inline std::atomic<bool> ProgramReady{false};
+inline std::atomic<bool> StartupFinished{false};
 
 }  // namespace quorin

@@ -186,9 +186,20 @@ void THistoric::RunJob(const TStockDataRef& key) {
     }
     OnStockDataChanged.Raise(key);
   } catch (...) {
-    // The job is given up: nothing merged, saved or announced. The owner's pending entry for
-    // the key is cleared by a later download of the same key.
+    // The job is given up: nothing merged, saved or announced; the owner is told so that the
+    // key can be asked for again.
+    std::function<void(const TStockDataRef&)> abandoned;
+    {
+      std::lock_guard lock(mutex_);
+      abandoned = onAbandoned_;
+    }
+    if (abandoned) abandoned(key);
   }
+}
+
+void THistoric::SetOnJobAbandoned(std::function<void(const TStockDataRef&)> handler) {
+  std::lock_guard lock(mutex_);
+  onAbandoned_ = std::move(handler);
 }
 
 }  // namespace quorin

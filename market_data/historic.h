@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -45,6 +46,10 @@ class THistoric {
   void Terminate();
   // Jobs finished (with or without the event) since the start; for owners that wait.
   int JobsDone() const { return jobsDone_.load(); }
+  // Called on the worker thread with the job's key when a job is given up on an error (no
+  // OnStockDataChanged follows), so that the owner can forget the request instead of
+  // refusing the key for the rest of the run. Set before the first job.
+  void SetOnJobAbandoned(std::function<void(const TStockDataRef&)> handler);
 
  private:
   void Execute();
@@ -59,6 +64,7 @@ class THistoric {
   std::atomic<bool> terminated_{false};
   std::atomic<int> jobsDone_{0};
   std::atomic<bool> finished_{false};
+  std::function<void(const TStockDataRef&)> onAbandoned_;
   TRequestControl control_;
   THistoryJob job_;
   std::thread thread_;

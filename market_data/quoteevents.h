@@ -19,5 +19,8 @@ inline TEventSlot<const TWordList&> OnFetchSnapshot;
 inline TEventSlot<const void*> OnFetchListChanged;
 // An operator started or stopped; the sender is the operator (or its thread).
 inline TEventSlot<const void*> OnOperatorStateChanged;
+// An operator's state changed what the explorer's quick-action bar offers; the sender is the
+// operator (or its thread).
+inline TEventSlot<const void*> OnUpdateExplorerMenu;
 
 }  // namespace quorin

@@ -24,38 +24,50 @@ TShiftState ToShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
   return s;
 }
 
-TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
+TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) { Bind(); }
+
+TChartWidget::TChartWidget(TChart& chart, QWidget* parent) : QWidget(parent), chart_(&chart) { Bind(); }
+
+void TChartWidget::Bind() {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  chart_.Canvas = &canvas_;
-  chart_.SurfaceFactory = [](int w, int h) { return std::make_unique<QImageSurface>(w, h); };
-  chart_.OnPresent = [this](Surface& s) {
+  chart_->Canvas = &canvas_;
+  chart_->SurfaceFactory = [](int w, int h) { return std::make_unique<QImageSurface>(w, h); };
+  chart_->OnPresent = [this](Surface& s) {
     image_ = static_cast<QImageSurface&>(s).Image();
     update();
   };
-  chart_.OnInvalidate = [this] { update(); };
+  chart_->OnInvalidate = [this] { update(); };
   SyncSize();
 }
 
-TChartWidget::~TChartWidget() = default;
+TChartWidget::~TChartWidget() {
+  if (chart_ != &own_) {
+    // The chart lives on: it must not call back into this widget.
+    chart_->Canvas = nullptr;
+    chart_->OnPresent = nullptr;
+    chart_->OnInvalidate = nullptr;
+    chart_->SurfaceFactory = nullptr;
+  }
+}
 
 void TChartWidget::SyncSize() {
-  chart_.Width = width();
-  chart_.Height = height();
+  chart_->Width = width();
+  chart_->Height = height();
 }
 
 void TChartWidget::Render() {
   SyncSize();
-  chart_.Redraw();
+  chart_->Redraw();
 }
 
 void TChartWidget::paintEvent(QPaintEvent*) {
   SyncSize();
-  if (chart_.PaintEnabled && !chart_.Surface_) {
+  if (chart_->PaintEnabled && !chart_->Surface_) {
     // Presenting from inside a paint must not queue another one.
-    auto present = std::move(chart_.OnPresent);
-    chart_.OnPresent = [this](Surface& s) { image_ = static_cast<QImageSurface&>(s).Image(); };
-    chart_.Redraw();
-    chart_.OnPresent = std::move(present);
+    auto present = std::move(chart_->OnPresent);
+    chart_->OnPresent = [this](Surface& s) { image_ = static_cast<QImageSurface&>(s).Image(); };
+    chart_->Redraw();
+    chart_->OnPresent = std::move(present);
   }
   QPainter p(this);
   if (image_.isNull()) p.fillRect(rect(), Qt::white);
@@ -70,17 +82,17 @@ void TChartWidget::resizeEvent(QResizeEvent* event) {
 void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   emit mouseReleased(this, event->button(), event->modifiers(), pos.x(), pos.y());
-  chart_.MouseUp(ToChartButton(event->button()), ToShiftState(event->modifiers(), event->buttons()), pos.x(),
+  chart_->MouseUp(ToChartButton(event->button()), ToShiftState(event->modifiers(), event->buttons()), pos.x(),
                  pos.y());
 }
 
 void TChartWidget::showEvent(QShowEvent* event) {
-  chart_.Visible = true;
+  chart_->Visible = true;
   QWidget::showEvent(event);
 }
 
 void TChartWidget::hideEvent(QHideEvent* event) {
-  chart_.Visible = false;
+  chart_->Visible = false;
   QWidget::hideEvent(event);
 }
 

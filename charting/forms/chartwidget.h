@@ -16,9 +16,11 @@ class TChartWidget : public QWidget {
 
  public:
   explicit TChartWidget(QWidget* parent = nullptr);
+  // Shows a chart that someone else owns (a chart window's pane); it must outlive the widget.
+  TChartWidget(TChart& chart, QWidget* parent);
   ~TChartWidget() override;
 
-  TChart& Chart() { return chart_; }
+  TChart& Chart() { return *chart_; }
   // The last paint of the chart.
   const QImage& Image() const { return image_; }
   // Paints the chart into the image now (what a paint event does before showing it).
@@ -37,7 +39,9 @@ class TChartWidget : public QWidget {
 
  private:
   void SyncSize();
-  TChart chart_;
+  void Bind();
+  TChart own_;
+  TChart* chart_ = &own_;
   QtTextMeasurer canvas_;
   QImage image_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -232,6 +234,23 @@ TEST_F(HistoricTest, WorkerThreadRaisesTheEventAlsoWhenNothingIsNeededOrArrives)
   RunJob(worker, {test::StockIBM, 9, -1});   // no host: no bars
   EXPECT_EQ(raised_, (std::vector<TStockDataRef>{{test::StockMSFT, 9, -1}, {test::StockIBM, 9, -1}}));
   EXPECT_EQ(test::ReadFileBytes(StockDataFile({test::StockIBM, 9, -1})), before);
+}
+
+TEST_F(HistoricTest, WorkerThreadTellsItsOwnerOfAJobGivenUp) {
+  // A damaged quote file makes the load fail: the job is given up without the event, and
+  // the owner learns of it.
+  test::WriteFileBytes(StockDataFile({test::StockIBM, 9, -1}), std::string(1000, 'x'));
+  THistoric worker;
+  std::vector<TStockDataRef> abandoned;
+  std::mutex m;
+  worker.SetOnJobAbandoned([&](const TStockDataRef& key) {
+    std::lock_guard lock(m);
+    abandoned.push_back(key);
+  });
+  RunJob(worker, {test::StockIBM, 9, -1});
+  EXPECT_TRUE(raised_.empty());
+  std::lock_guard lock(m);
+  EXPECT_EQ(abandoned, (std::vector<TStockDataRef>{{test::StockIBM, 9, -1}}));
 }
 
 TEST_F(HistoricTest, WorkerThreadDoesNotSaveTwoBars) {
