@@ -17,6 +17,7 @@
 #include "market_data/stockdataref.h"
 #include "platform/events.h"
 #include "platform/scheduler.h"
+#include "market_data/windowevents.h"
 
 namespace quorin {
 
@@ -33,9 +34,8 @@ extern std::function<TChartWindow*()> ChartWindowFactory;
 // The highest free slot (1..50) gets a new window attached to list listIndex; -1 when all
 // are taken or the list index names no list.
 int OpenChartWindow(int listIndex, int timeframe);
-// The open chart windows changed (the window concerned). Raised by the chart windows; the main
-// window's menu listens.
-inline TEventSlot<const void*> OnWindowsChanged;
+// OnWindowsChanged (market_data/windowevents.h) tells the main window's menu of opened and
+// closed chart windows.
 
 // The indicator dialog's hooks: it sets the slot and group before it is told.
 extern int IndicatorFormChart;

@@ -16,7 +16,6 @@ namespace quorin {
 
 int PendingDrawingKind = -1;
 TChartTool* ToolInProgress = nullptr;
-std::function<void()> OnUncheckDrawingActions;
 std::function<void()> OnApplyDrawingStyle;
 std::function<void(const TDrawing&)> OnSelectDrawingStyle;
 std::function<void()> OnShowDrawingPalette;
@@ -24,7 +23,7 @@ std::function<void()> OnShowDrawingPalette;
 namespace {
 
 void Uncheck() {
-  if (OnUncheckDrawingActions) OnUncheckDrawingActions();
+  OnUncheckDrawingActions.Raise(nullptr);
 }
 
 bool KindSet() { return DefaultDrawing.Kind >= dkTrendLine && DefaultDrawing.Kind <= dkFibTimeZones; }

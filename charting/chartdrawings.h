@@ -9,6 +9,7 @@
 
 #include "charting/QChart.h"
 #include "charting/drawings.h"
+#include "market_data/windowevents.h"
 
 namespace quorin {
 
@@ -17,7 +18,6 @@ class TChartWindow;
 // Shared by every chart window and the main window's drawing actions: one drawing at a time.
 extern int PendingDrawingKind;                     // kind 1..7 chosen, -1 none
 extern TChartTool* ToolInProgress;                 // owned by its pane
-extern std::function<void()> OnUncheckDrawingActions;
 extern std::function<void()> OnApplyDrawingStyle;  // the palette's style changed
 extern std::function<void(const TDrawing&)> OnSelectDrawingStyle;
 extern std::function<void()> OnShowDrawingPalette;

@@ -21,6 +21,7 @@
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/events.h"
+#include "market_data/windowevents.h"
 
 namespace quorin {
 
@@ -31,8 +32,6 @@ inline TEventSlot<const TSourceAddress&> OnRenameRequest;
 inline TEventSlot<const TSourceAddress&, const std::string&> OnSourceVisited;
 // The preferences' quote-support switches changed (sender).
 inline TEventSlot<const void*> OnQuoteSupportChanged;
-// Chart or table windows were opened, hidden or closed (sender).
-inline TEventSlot<const void*> OnWindowsChanged;
 // The preferences ask to edit the default alert action.
 inline TEventSlot<> OnEditDefaultReaction;
 // The table window's filter button changed (sender).
@@ -49,9 +48,8 @@ inline TEventSlot<int> OnToggleExplorer;
 inline TEventSlot<const TSourceAddress&> OnShowStatistics;
 inline TEventSlot<const TSourceAddress&> OnListShown;
 inline TEventSlot<> OnSaveSettings;
-// A drawing was placed or drawing mode was left; a tool window was shown or hidden (sender).
-inline TEventSlot<const void*> OnUncheckDrawingActions;
-inline TEventSlot<const void*> OnWindowVisibilityChanged;
+// OnWindowsChanged, OnUncheckDrawingActions and OnWindowVisibilityChanged are in
+// market_data/windowevents.h, beside the windows that raise them.
 
 // ---- what the hub reaches outside the logic ----
 // The window the user works in, for in-place renaming.
