@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "market_data/SourceProvider.h"
 #include "market_data/_fundamental.h"
 #include "market_data/connection.h"
 #include "market_data/dataevents.h"
 #include "market_data/logon.h"
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
+#include "market_data/sourceevents.h"
 #include "platform/clock.h"
 #include "platform/executor.h"
 #include "platform/http.h"
@@ -255,9 +257,11 @@ bool TDatekThread::Subscribe(TTcpClient& client, const std::string& user, const 
   TWordList stocks;
   auto fixed = std::make_unique<TFixedWordList>();
   auto resolve = StreamHooks.ResolveSource;
-  for (int s = 0; s < sources.Count && resolve; ++s) {
+  for (int s = 0; s < sources.Count; ++s) {
     fixed->Init();
-    resolve(sources.GetAddress(s), *fixed);
+    // A missing or damaged list gives no stocks; the other sources still stream.
+    if (resolve) resolve(sources.GetAddress(s), *fixed);
+    else ResolveSourceStocks(sources.GetAddress(s), *fixed);
     const int count = std::clamp<int>(fixed->Count, 0, MaxStocks);
     for (int i = 0; i < count; ++i) {
       std::uint16_t stock = fixed->GetItem(i);
@@ -383,6 +387,7 @@ void TDatekThread::Execute() {
 TStreamOperator::TStreamOperator(TSourceList& sources) : sources_(sources) { ProxySetting = TProxySetting{}; }
 
 TStreamOperator::~TStreamOperator() {
+  UnbindEvents();
   alive_.reset();
   if (thread_) thread_->Shutdown();
   thread_.reset();
@@ -462,6 +467,12 @@ void TStreamOperator::StreamListChanged(const void*) {
   }
   Start(StreamerRoot());
 }
+
+void TStreamOperator::BindEvents() {
+  OnStreamListChanged.Bind(this, [this](const void* sender) { StreamListChanged(sender); });
+}
+
+void TStreamOperator::UnbindEvents() { OnStreamListChanged.UnbindFrom(this); }
 
 TSourceList TStreamOperator::SourcesCopy() {
   TSourceList copy;

@@ -115,7 +115,7 @@ int ProcessStreamData(std::string chunk, double today, const TStreamSink& sink);
 
 // ---- what the stream needs from the rest of the program ----
 struct TStreamHooks {
-  // The stocks a source stands for; start-up installs the source resolver. Unset: none.
+  // The stocks a source stands for. Unset: ResolveSourceStocks.
   std::function<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource;
   // The stock of a symbol and the symbol of a stock. Unset: the stock database.
   std::function<int(const std::string& symbol)> FindStock;
@@ -188,6 +188,9 @@ class TStreamOperator : public TSourceOperator {
 
   // Handler of OnStreamListChanged (main thread): restarts a running stream.
   void StreamListChanged(const void* sender);
+  // Binds the handler above to OnStreamListChanged, and Unbind undoes it (the destructor too).
+  void BindEvents();
+  void UnbindEvents();
 
   bool Running() const { return (state_.load() & StateBusy) != 0; }
   TDatekThread* Thread() const { return thread_.get(); }

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "market_data/_fundamental.h"
 #include "market_data/connection.h"
 #include "market_data/dataevents.h"
 #include "market_data/logon.h"
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
+#include "market_data/sourceevents.h"
 #include "platform/clock.h"
 #include "platform/executor.h"
 #include "platform/secrets.h"
@@ -551,6 +553,40 @@ TEST_F(StreamOperatorTest, ThreadWithoutAStreamerHostFailsLikeARefusedConnection
   ASSERT_TRUE(WaitStopped());
   EXPECT_EQ(StatusText.Get(), "Connection failed");
   EXPECT_EQ(Token(), "");
+}
+
+TEST_F(StreamOperatorTest, ThreadUsesTheStockDatabaseAndTheSourceResolverByDefault) {
+  StreamHooks = TStreamHooks{};
+  std::unique_ptr<TStockDatabase, void (*)(TStockDatabase*)> db(NewStockDatabase(), [](TStockDatabase* d) { delete d; });
+  db->LastIndex = 2;
+  db->Symbols[0].Set("AAPL");
+  db->Symbols[1].Set("IBM");
+  db->Symbols[2].Set("MSFT");
+  TStockDatabase* savedDb = StockDatabase;
+  StockDatabase = db.get();
+  sources.Clear();
+  TSourceAddress whole = ClearedSource();
+  whole.Scope = ssDatabase;
+  sources.Add(whole, 0, "");
+  Operator().Start(TStreamOperator::StreamerRoot());
+  bool arrived = WaitFor([this] { return quotes.size() == 2; });
+  Operator().Halt(TStreamOperator::StreamerRoot());
+  EXPECT_TRUE(WaitStopped());
+  StockDatabase = savedDb;
+  ASSERT_TRUE(arrived);
+  EXPECT_NE(stream.Requests()[0].find("P%3DAAPL%2BIBM%2BMSFT%26T"), std::string::npos) << stream.Requests()[0];
+  EXPECT_EQ(quotes[0].stock, 1);  // IBM
+  EXPECT_EQ(quotes[1].stock, 2);  // MSFT
+}
+
+TEST_F(StreamOperatorTest, ThreadRestartsThroughTheBoundStreamListEvent) {
+  Operator().BindEvents();
+  Operator().Start(TStreamOperator::StreamerRoot());
+  ASSERT_TRUE(WaitFor([this] { return stream.Requests().size() == 1; }));
+  OnStreamListChanged.Raise(nullptr);
+  ASSERT_TRUE(WaitFor([this] { return stream.Requests().size() == 2; }));
+  op.reset();
+  EXPECT_FALSE(OnStreamListChanged.Bound());
 }
 
 }  // namespace
