@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "market_data/sourceevents.h"
 #include "shell/forms/CustomCaption.h"
 #include "tests/market_data/setdata_fixture.h"
 #include <QLabel>
@@ -95,6 +96,21 @@ TEST_F(SetDataFormTest, ShowsTheFilterAndARightClickIncludesASector) {
   LoadFilterSelection(*stored, SourceFileName(FilterSettingsNode(f_), false));
   EXPECT_EQ(static_cast<int>(stored->Industries.Count), 1);
   EXPECT_EQ(static_cast<int>(stored->StockCount), 1);
+
+  // A double click opens an industry as a table, never a sector.
+  std::vector<TSourceAddress> shown;
+  OnShowSource.Bind(this, [&](const TSourceAddress& a, std::uint8_t mode, std::uint8_t, const TStockDataRef&) {
+    if (mode == smTable) shown.push_back(a);
+  });
+  form->DoubleClick();
+  form->Hover(ui->iselection, ui->iselection->topLevelItem(1));
+  form->DoubleClick();
+  OnShowSource.Unbind();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Scope, ssBuiltIn);
+  EXPECT_EQ(shown[0].Depth, 2);
+  EXPECT_EQ(shown[0].Path[2], 0);
+  form->Hover(ui->iselection, chips);
 
   // Moving off the items clears the selection: a right click there changes nothing.
   form->Hover(ui->iselection, nullptr);
