@@ -1,0 +1,260 @@
+#include "shell/forms/setdataform.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+#include "market_data/_setdataoperator.h"
+#include "market_data/paths.h"
+#include "market_data/settings.h"
+#include "market_data/sourceevents.h"
+#include "market_data/stockdataref.h"
+#include "market_data/windowevents.h"
+#include "shell/forms/CustomCaption.h"
+#include "ui_setdataform.h"
+
+namespace quorin {
+
+std::function<void(const std::string&, const std::string&)> Tsetdata::ShowMessage;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+// Item data: what an item stands for and its number.
+constexpr int KindRole = Qt::UserRole;
+constexpr int NumberRole = Qt::UserRole + 1;
+enum { kIndex = 0, kSector = 1, kIndustry = 2 };
+
+Qt::CheckState StateOf(std::uint8_t mark) {
+  return mark == fmIncluded ? Qt::Checked : (mark == fmPartly ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+std::uint8_t MarkAt(const std::vector<std::uint8_t>& marks, int i) {
+  return i >= 0 && i < static_cast<int>(marks.size()) ? marks[static_cast<std::size_t>(i)] : std::uint8_t{fmNone};
+}
+
+}  // namespace
+
+Tsetdata::Tsetdata(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), ui_(std::make_unique<Ui::Tsetdata>()) {
+  ui_->setupUi(this);
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSize(8);
+  setFont(font);
+  caption_ = new TCustomCaption(this);
+  caption_->SetCaptionHeight(19);
+  caption_->SetCaption("Database Filter");
+  caption_->SetButtonClose(true);
+  caption_->SetButtonRoll(true);
+  caption_->SetButtonSave(false);
+  caption_->SetButtonAdd(false);
+  caption_->SetButtonSaveHint("Save this (deleted) Database Configuration again");
+  caption_->SetButtonAddHint("Make this the Active Filter Setting");
+  caption_->SetRenameCaption(true);
+  caption_->OnCloseClick = [this](TCustomCaption*) { hide(); };
+  caption_->OnAddClick = [this](TCustomCaption*) { logic_.ActivateShownFilter(); };
+  caption_->OnSaveClick = [this](TCustomCaption*) { logic_.SaveAgain(); };
+  caption_->OnRenamed = [this](TCustomCaption*, std::string& text) { logic_.Rename(text); };
+  caption_->OnRollClick = [this](TCustomCaption*, int rolled) { ui_->Panel2->setVisible(rolled == 0); };
+
+  const std::string indexFile = Paths.Indices + "_0";
+  QFileInfo info(Q(indexFile));
+  if (!info.exists()) {
+    if (ShowMessage)
+      ShowMessage("Please reinstall Quorin", "File not found");
+    else
+      QMessageBox::warning(this, QStringLiteral("File not found"), QStringLiteral("Please reinstall Quorin"));
+  } else {
+    ui_->lupd->setText(QStringLiteral("(As of ") +
+                       QLocale::c().toString(info.lastModified(), QStringLiteral("dddd, MMMM d, yyyy")) +
+                       QStringLiteral(")"));
+  }
+
+  statusclear_.setInterval(2000);
+  statusclear_.setSingleShot(true);
+  connect(&statusclear_, &QTimer::timeout, this, [this] { ui_->helplabel->clear(); });
+  connect(ui_->Tablebar, &QToolButton::clicked, this, &Tsetdata::ActTableExecute);
+  for (QTreeWidget* tree : {ui_->mktselection, ui_->iselection}) {
+    tree->setMouseTracking(true);
+    tree->viewport()->setMouseTracking(true);
+    tree->viewport()->installEventFilter(this);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  }
+  FillTrees();
+  logic_.Changed = [this] { Redraw(); };
+  logic_.SaveSettings = [] { SaveSettings(false); };
+  logic_.ShowSelection();
+  setFixedSize(332, 19 + ui_->Panel2->height() + 5);
+  Redraw();
+}
+
+Tsetdata::~Tsetdata() {
+  logic_.Changed = nullptr;
+  if (installed_) {
+    SetDataHooks.FilterWindowShow = nullptr;
+    SetDataHooks.FilterWindowHide = nullptr;
+  }
+}
+
+void Tsetdata::InstallHooks() {
+  installed_ = true;
+  logic_.InstallHooks();
+  SetDataHooks.FilterWindowShow = [this](const TSourceAddress& filter, bool toggle) {
+    if (toggle && isVisible()) {
+      hide();
+      return;
+    }
+    logic_.ShowFilterInWindow(filter);
+    show();
+    raise();
+  };
+  SetDataHooks.FilterWindowHide = [this] { hide(); };
+}
+
+void Tsetdata::FillTrees() {
+  ui_->mktselection->clear();
+  for (std::size_t i = 0; i < IndexLists.size(); ++i) {
+    auto* item = new QTreeWidgetItem(ui_->mktselection, QStringList(Q(IndexLists[i])));
+    item->setData(0, KindRole, kIndex);
+    item->setData(0, NumberRole, static_cast<int>(i));
+  }
+  ui_->iselection->clear();
+  for (std::size_t s = 0; s < SectorNames.size(); ++s) {
+    auto* sector = new QTreeWidgetItem(ui_->iselection, QStringList(Q(SectorNames[s])));
+    sector->setData(0, KindRole, kSector);
+    sector->setData(0, NumberRole, static_cast<int>(s));
+    TIndustryRange range = SectorIndustryRange(static_cast<int>(s));
+    for (int code = range.First; code <= range.Last; ++code) {
+      const std::string name =
+          code < static_cast<int>(IndustryNames.size()) ? IndustryNames[static_cast<std::size_t>(code)] : "";
+      auto* industry = new QTreeWidgetItem(sector, QStringList(Q(name)));
+      industry->setData(0, KindRole, kIndustry);
+      industry->setData(0, NumberRole, code);
+    }
+  }
+}
+
+std::uint8_t Tsetdata::Mark(const QTreeWidgetItem* item) {
+  QVariant v = item->data(0, Qt::CheckStateRole);
+  if (!v.isValid()) return fmNone;
+  auto state = static_cast<Qt::CheckState>(v.toInt());
+  return state == Qt::Checked ? fmIncluded : (state == Qt::PartiallyChecked ? fmPartly : fmNone);
+}
+
+void Tsetdata::Redraw() {
+  caption_->SetCaption(logic_.Caption);
+  caption_->SetCaptionAdd(logic_.SecondCaption);
+  caption_->SetButtonAdd(logic_.AddVisible);
+  caption_->SetButtonSave(logic_.SaveVisible);
+  caption_->SetRenameCaption(logic_.RenameAllowed);
+  ui_->Label2->setText(Q(logic_.CountText));
+  const QString background = logic_.Editable ? QStringLiteral("#FFFFFF") : QStringLiteral("#C0C0C0");
+  for (QTreeWidget* tree : {ui_->mktselection, ui_->iselection}) {
+    tree->setEnabled(logic_.Editable);
+    tree->setStyleSheet(QStringLiteral("QTreeWidget { background: %1; }").arg(background));
+  }
+  // No marks at all until the settings were shown once (not ready).
+  const bool marked = !logic_.IndexMarks.empty() || !logic_.SectorMarks.empty();
+  for (int i = 0; i < ui_->mktselection->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ui_->mktselection->topLevelItem(i);
+    if (marked) item->setCheckState(0, StateOf(MarkAt(logic_.IndexMarks, i)));
+  }
+  for (int s = 0; s < ui_->iselection->topLevelItemCount(); ++s) {
+    QTreeWidgetItem* sector = ui_->iselection->topLevelItem(s);
+    if (!marked) continue;
+    sector->setCheckState(0, StateOf(MarkAt(logic_.SectorMarks, s)));
+    for (int c = 0; c < sector->childCount(); ++c) {
+      QTreeWidgetItem* industry = sector->child(c);
+      industry->setCheckState(0, StateOf(MarkAt(logic_.IndustryMarks, industry->data(0, NumberRole).toInt())));
+    }
+  }
+}
+
+void Tsetdata::Hover(QTreeWidget* tree, QTreeWidgetItem* item) {
+  ui_->helplabel->setText(tree == ui_->mktselection ? QStringLiteral("Rightclick an Indice to Include it")
+                                                    : QStringLiteral("Rightclick an Industry or Sector to Include it"));
+  statusclear_.start();
+  tree->setCurrentItem(item);
+  if (item == nullptr) {
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
+    ui_->Tablebar->hide();
+    return;
+  }
+  TSourceAddress hover;
+  ClearSource(hover);
+  hover.Scope = ssBuiltIn;
+  const int kind = item->data(0, KindRole).toInt();
+  const int number = item->data(0, NumberRole).toInt();
+  hover.Depth = static_cast<std::uint8_t>(kind);
+  hover.Path[kind] = static_cast<std::uint8_t>(number);
+  logic_.HoverSource = hover;
+  const QRect row = tree->visualItemRect(item);
+  ui_->Tablebar->move(tree->x() + tree->viewport()->width() - 40, tree->y() + row.top() + 3);
+  ui_->Tablebar->show();
+  ui_->Tablebar->raise();
+}
+
+void Tsetdata::RightClick(QTreeWidget* tree) {
+  QTreeWidgetItem* item = tree->currentItem();
+  if (item == nullptr) return;
+  const int kind = item->data(0, KindRole).toInt();
+  const int number = item->data(0, NumberRole).toInt();
+  if (kind == kIndex)
+    logic_.ToggleIndex(number);
+  else if (kind == kSector)
+    logic_.ToggleSector(number);
+  else
+    logic_.ToggleIndustry(number);
+}
+
+void Tsetdata::DoubleClick() {
+  if (logic_.HoverSource.Depth != kSector) ActTableExecute();
+}
+
+void Tsetdata::ActTableExecute() { OnShowSource.Raise(logic_.HoverSource, smTable, 1, CurrentStockData); }
+
+bool Tsetdata::eventFilter(QObject* watched, QEvent* event) {
+  for (QTreeWidget* tree : {ui_->mktselection, ui_->iselection}) {
+    if (watched != tree->viewport()) continue;
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        Hover(tree, tree->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        break;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+          RightClick(tree);
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonDblClick:
+        DoubleClick();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Tsetdata::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  OnWindowVisibilityChanged.Raise(this);
+}
+
+void Tsetdata::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  OnWindowVisibilityChanged.Raise(this);
+}
+
+void Tsetdata::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hide();
+}
+
+}  // namespace quorin
