@@ -24,7 +24,6 @@ class TConformForm : public QDialog, public TConformView {
   // Called once the window is shown and running its loop (tests answer from here).
   std::function<void(TConformForm&)> OnShown;
 
-  Ui::TConformForm& Controls() { return *ui; }
 
  private:
   void Apply(const TConformState& state);

@@ -21,7 +21,6 @@ class TLogonForm : public QDialog {
   ~TLogonForm() override;
 
   const TLogonDialog& Dialog() const { return dialog_; }
-  Ui::TLogonForm& Controls() { return *ui; }
 
  private:
   void Refresh();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "market_data/croutines.h"
 #include "market_data/datatypes.h"
 
 class QCheckBox;
