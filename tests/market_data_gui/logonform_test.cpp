@@ -87,7 +87,9 @@ TEST_F(LogonFormTest, LogonNeedsIdAndPassword) {
     EXPECT_EQ(c.Logon->isEnabled(), s.enabled);
     // Taking the password away again disables Logon.
     for (int i = 0; *s.pass && i < 2; ++i) Key(c.Pass, Qt::Key_Backspace);
-    if (*s.pass) EXPECT_FALSE(c.Logon->isEnabled());
+    if (*s.pass) {
+      EXPECT_FALSE(c.Logon->isEnabled());
+    }
   }
 }
 
