@@ -67,7 +67,7 @@ class TScanEditorLogic {
   int Timeframe = 9;
   bool Enabled = false;
   std::string Caption;
-  // The alert operator's handler: (event node, 1 disarm / 0 arm); see LoadCondition.
+  // The alert operator's handler (event node, active): loading arms, showing disarms, hiding arms.
   std::function<void(const TSourceAddress&, bool)> EditorHandler;
 };
 
