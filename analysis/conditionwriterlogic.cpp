@@ -32,7 +32,9 @@ TConditionOpen TConditionWriterLogic::Open(const TSourceAddress& node, bool visi
   if (visible && hasNode_) {
     if (SameSource(node, node_)) return TConditionOpen::AlreadyShown;
     if (SaveEnabled) {
-      Save();
+      // Saving an alert's formula closes its editing: the alert is armed again, as when the
+      // window closes, or it would stay disarmed once the writer moved on.
+      if (Save() && CloseCallback) CloseCallback(node_, true);
     } else {
       StatusText.Set("A Condition is already open");
       return TConditionOpen::Refused;

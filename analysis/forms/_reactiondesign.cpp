@@ -27,6 +27,8 @@ Treactiondesigner::Treactiondesigner(QWidget* parent)
 Treactiondesigner::~Treactiondesigner() = default;
 
 void Treactiondesigner::ShowReaction(const TReactionDesignerState& state, TDesignerChange onChange) {
+  // Moving on to another alert ends the editing of the shown one, which is armed again.
+  if (isVisible() && logic_.HasNode() && !SameSource(logic_.State.Node, state.Node)) logic_.Closed();
   filling_ = true;
   logic_.Fill(state, nullptr);
   setWindowTitle(QString::fromLatin1(state.Caption.data(), static_cast<int>(state.Caption.size())));

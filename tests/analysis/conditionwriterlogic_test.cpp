@@ -115,6 +115,10 @@ TEST_F(ConditionWriterTest, EmptyFilterAppliesAndStaysOpen) {
 
 TEST_F(ConditionWriterTest, SecondNodeRefusedWhileFormulaInvalid) {
   TConditionWriterLogic w;
+  std::vector<std::string> armed;
+  w.CloseCallback = [&](const TSourceAddress& a, bool active) {
+    if (active) armed.push_back(SourceToText(a));
+  };
   ASSERT_EQ(w.Open(alert_, false), TConditionOpen::Opened);
   EXPECT_EQ(w.Open(alert_, true), TConditionOpen::AlreadyShown);
   w.TextChanged("nosuchname > 1");
@@ -125,6 +129,7 @@ TEST_F(ConditionWriterTest, SecondNodeRefusedWhileFormulaInvalid) {
   w.TextChanged("LASTCLOSE > 2");
   EXPECT_EQ(w.Open(filter_, true), TConditionOpen::Opened);
   EXPECT_EQ(ReadTextFile(SourceFileName(ChildSource(alert_, 2), false)), "LASTCLOSE > 2");
+  EXPECT_EQ(armed, std::vector<std::string>{SourceToText(alert_)});  // the saved alert is armed again
 }
 
 }  // namespace

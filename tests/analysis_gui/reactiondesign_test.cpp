@@ -50,6 +50,14 @@ TEST_F(ReactionDesignFormTest, ChangesWriteAtOnceAndCloseArms) {
   ASSERT_TRUE(ReadReaction(event, stored));
   EXPECT_EQ(stored.Decay, 0);
 
+  // Another alert while the designer is open: the first one is armed again.
+  const TSourceAddress other = test::UserNode({3, 0, 1});
+  WriteReaction(other, r);
+  hooks.ShowDesigner(ReactionToDesignerState(other, "Reaction to F", r), {});
+  ASSERT_TRUE(ReadReaction(event, stored));
+  EXPECT_EQ(stored.Active, 1);
+  hooks.ShowDesigner(ReactionToDesignerState(event, "Reaction to E", stored), {});
+
   designer.close();
   EXPECT_FALSE(designer.isVisible());
   ASSERT_TRUE(ReadReaction(event, stored));
