@@ -20,8 +20,11 @@
 #include "platform/executor.h"
 #include "platform/help.h"
 #include "shell/_active_grid_logic.h"
+#include "shell/forms/_about.h"
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_master.h"
+#include "shell/forms/_submitform.h"
+#include "shell/forms/intro.h"
 #include "shell/forms/chartlink.h"
 #include "charting/chartdrawings.h"
 #include "shell/forms/qtplatform.h"
@@ -43,6 +46,9 @@ bool DisplayAvailable() {
 }
 
 Tmaster* Master = nullptr;
+Tintro* Intro = nullptr;
+Tforumsubmit* ForumSubmit = nullptr;
+Taboutform* AboutForm = nullptr;
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 
@@ -57,6 +63,12 @@ void CreateWindows(TWindowGroup group) {
       return r == TCloseResult::Closed;
     };
   }
+  if (group == TWindowGroup::Splash && Intro == nullptr) {
+    Intro = new Tintro();
+    Intro->show();
+    ForumSubmit = new Tforumsubmit();
+  }
+  if (group == TWindowGroup::AfterSettings && AboutForm == nullptr) AboutForm = new Taboutform();
   if (group == TWindowGroup::AfterSettings && TableWindows[0] == nullptr) {
     // Slot 0: the hidden table window that stays in creation and listens to no list.
     TableWindows[0] = new Tactive_grid();
@@ -95,6 +107,7 @@ void InstallStartupHooks() {
     QMessageBox::information(Master, ToQ(caption), ToQ(text));
   };
   StartupHooks.ShowMainWindow = [] {
+    if (Intro != nullptr) Intro->hide();
     if (Master == nullptr) return;
     Master->show();
     Master->StartTimers();

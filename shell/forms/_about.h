@@ -1,0 +1,46 @@
+// The about box: title, product pictures, support and home-page links, and the program update.
+// Created once at start and only hidden when closed.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class Taboutform;
+}
+
+namespace quorin {
+
+class TCustomCaption;
+
+class Taboutform : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Taboutform(QWidget* parent = nullptr);
+  ~Taboutform() override;
+
+  TCustomCaption* formcaption = nullptr;
+  // Ends the program once the launcher runs (the shell's quit; tests record it).
+  std::function<void()> OnTerminate;
+
+  void FormCreate();
+  void FormActivate();
+  bool UpdateButtonShown() const;
+
+ public slots:
+  void Button1Click();
+  void updbClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::Taboutform> ui_;
+};
+
+}  // namespace quorin
