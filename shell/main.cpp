@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "market_data/connection.h"
 #include "market_data/croutines.h"
+#include "market_data/forms/conformform.h"
+#include "market_data/forms/logonform.h"
 #include "market_data/dataevents.h"
 #include "market_data/markettime.h"
 #include "market_data/paths.h"
@@ -49,6 +52,7 @@ Tmaster* Master = nullptr;
 Tintro* Intro = nullptr;
 Tforumsubmit* ForumSubmit = nullptr;
 Taboutform* AboutForm = nullptr;
+TConformForm* ConformForm = nullptr;
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 
@@ -68,7 +72,21 @@ void CreateWindows(TWindowGroup group) {
     Intro->show();
     ForumSubmit = new Tforumsubmit();
   }
-  if (group == TWindowGroup::AfterSettings && AboutForm == nullptr) AboutForm = new Taboutform();
+  if (group == TWindowGroup::AfterSettings && AboutForm == nullptr) {
+    AboutForm = new Taboutform();
+    if (Master != nullptr) {
+      Master->ActionHooks["Action5"] = [] { AboutForm->show(); };
+      Master->ActionHooks["Action15"] = [] {
+        if (ForumSubmit != nullptr) ForumSubmit->show();
+      };
+    }
+  }
+  if (group == TWindowGroup::Splash && ConformForm == nullptr) {
+    // The connection question and the account logon are windows of their own.
+    ConformForm = new TConformForm();
+    conform().SetView(ConformForm);
+    InstallLogonForm();
+  }
   if (group == TWindowGroup::AfterSettings && TableWindows[0] == nullptr) {
     // Slot 0: the hidden table window that stays in creation and listens to no list.
     TableWindows[0] = new Tactive_grid();
