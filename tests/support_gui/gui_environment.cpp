@@ -1,4 +1,4 @@
-// The QApplication of the market data window tests, with the DejaVu fonts so that text metrics
+// The QApplication of a window-test program, with the DejaVu fonts so that text metrics
 // do not depend on the machine.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-class MarketDataGuiEnvironment : public ::testing::Environment {
+class GuiTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
@@ -22,12 +22,12 @@ class MarketDataGuiEnvironment : public ::testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[32] = "test_market_data_gui";
+  char name_[32] = "quorin_window_tests";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new MarketDataGuiEnvironment);
+    ::testing::AddGlobalTestEnvironment(new GuiTestEnvironment);
 
 }  // namespace
