@@ -1,7 +1,11 @@
 #include "charting/forms/indicatorform.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QListWidget>
+#include <QMenu>
+#include <QShortcut>
 
 #include "charting/_active_chart_logic.h"
 #include "charting/_chartpoints.h"
@@ -33,8 +37,25 @@ Tindicators::Tindicators(QWidget* parent) : QWidget(parent), ui(std::make_unique
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
   setFixedSize(235, 410);
   for (auto& row : GroupOfItem) row.fill(-1);
-  for (int l = 0; l < 3; ++l)
+  for (int l = 0; l < 3; ++l) {
     connect(List(l), &QListWidget::itemSelectionChanged, this, [this, l] { indicator_boxClick(l); });
+    List(l)->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(List(l), &QListWidget::customContextMenuRequested, this, [this, l](const QPoint& at) {
+      if (ChartSlot < 0) return;
+      QMenu indicmen(this);
+      QAction* all = indicmen.addAction("Remove All Indicators");
+      if (indicmen.exec(List(l)->mapToGlobal(at)) == all) RemoveAllIndicators(l);
+    });
+  }
+  // The shortcuts act only while their button does.
+  const std::pair<const char*, QPushButton*> keys[] = {
+      {"Ctrl+A", ui->Button1}, {"Ctrl+R", ui->Button2}, {"Ctrl+D", ui->Button3}};
+  for (const auto& [key, button] : keys) {
+    QPushButton* b = button;
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [b] {
+      if (b->isEnabled()) b->click();
+    });
+  }
   connect(ui->RadioButton1, &QRadioButton::clicked, this, [this] { if (!FormBusy) ShowDefaults(); });
   connect(ui->RadioButton2, &QRadioButton::clicked, this, [this] { if (!FormBusy) ShowChart(LastChartSlot, -1); });
   connect(ui->Button1, &QPushButton::clicked, this, [this] { ApplyParams(true, false); });
@@ -316,6 +337,19 @@ void Tindicators::Button2Click() {
   TChartWindow* win = ShownChart();
   if (!win || SelectedIndex < 0) return;
   RemoveGroup(win->w, SelectedIndex);
+  win->setmode();
+  ChartRedraw(win->w);
+  ShowChart(ChartSlot, -1);
+}
+
+void Tindicators::RemoveAllIndicators(int list) {
+  TChartWindow* win = ShownChart();
+  if (!win || list < 0 || list > 2) return;
+  const int count = std::min(List(list)->count(), GroupSlots);
+  for (int i = 0; i < count; ++i) {
+    const int group = GroupOfItem[static_cast<std::size_t>(list)][static_cast<std::size_t>(i)];
+    if (group >= 0) RemoveGroup(win->w, group);
+  }
   win->setmode();
   ChartRedraw(win->w);
   ShowChart(ChartSlot, -1);

@@ -49,6 +49,8 @@ class Tindicators : public QWidget {
   void ShowParams();
   void ApplyParams(bool toChart, bool asDefault);
   void Button2Click();
+  // "Remove All Indicators": every group listed in the list.
+  void RemoveAllIndicators(int list);
   void ChartShowIndicators();
   void ChartClosed();
   void groupupdated();

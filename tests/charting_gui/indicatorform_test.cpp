@@ -90,6 +90,21 @@ TEST_F(IndicatorFormTest, ChartGroupEditedAndApplied) {
   EXPECT_EQ(g.used, 0);
   EXPECT_EQ(form.List(list)->count(), 0);
 
+  // Two groups of one list and one of another: "Remove All Indicators" on the first list.
+  const int a = grpcreate(win.w, "macd", 6, &win.w.Pane(2), p, 0);
+  const int b = grpcreate(win.w, "macd", 6, &win.w.Pane(2), p, 0);
+  const int other = static_cast<int>(IndicatorListOf(0)) != list ? 0 : -1;
+  const int c = other >= 0 ? grpcreate(win.w, "first", 0, &win.w.Pane(1), p, 0) : -1;
+  OnChartGroupsChanged();
+  ASSERT_EQ(form.List(list)->count(), 2);
+  form.RemoveAllIndicators(list);
+  EXPECT_EQ(win.w.groups.groups[static_cast<std::size_t>(a)].used, 0);
+  EXPECT_EQ(win.w.groups.groups[static_cast<std::size_t>(b)].used, 0);
+  if (c >= 0) {
+    EXPECT_EQ(win.w.groups.groups[static_cast<std::size_t>(c)].used, 1);
+  }
+  EXPECT_EQ(form.List(list)->count(), 0);
+
   IndicatorFormChart = 7;
   OnChartClosed();
   EXPECT_EQ(ChartWindows[7], nullptr);
