@@ -1,0 +1,64 @@
+#include "analysis/forms/_pieform.h"
+
+#include <QVBoxLayout>
+
+#include "ui__pieform.h"
+#include "charting/forms/chartwidget.h"
+#include "market_data/settings.h"
+
+namespace quorin {
+
+Tpieform::Tpieform(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tpieform>()) {
+  ui->setupUi(this);
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+  setFixedSize(274, 305);
+  chart_ = new TChartWidget(this);
+  chart_->setObjectName("chart");
+  ui->chartArea->layout()->addWidget(chart_);
+  TChart& c = chart_->Chart();
+  font_.Name = "Arial";
+  font_.Size = 12;
+  font_.Color = 0xFFFFFF;
+  c.Font = &font_;
+  c.PaintEnabled = true;
+  pie_ = AddSeries<TPieSeries>(c);
+  pie_->OnSliceClick = [this](TChart&, TMouseButton button, TShiftState, int, int, int slice) {
+    if (button != TMouseButton::mbLeft) return;
+    stat_.SelectedSlice = slice;
+    pie_->SelectSlice(slice);
+    if (stat_.ApplySliceSelection && !StatisticExpression.empty()) stat_.ApplySliceSelection(slice);
+    chart_->update();
+  };
+  connect(ui->condition, &QLineEdit::returnPressed, this, &Tpieform::conditionReturn);
+  stat_.Visible = [this] { return isVisible(); };
+  stat_.Changed = [this] { UpdateView(); };
+  FormCreate();
+}
+
+Tpieform::~Tpieform() { stat_.StopRefresh(); }
+
+void Tpieform::FormCreate() {
+  ui->condition->setText(QString::fromStdString(StatisticExpression));
+  stat_.StartRefresh();
+}
+
+void Tpieform::conditionReturn() {
+  stat_.BinaryStatistic(stat_.StatisticSource, ui->condition->text().toStdString());
+}
+
+void Tpieform::formcaptionRollClick(bool rolled) {
+  ui->Panel1->setVisible(!rolled);
+  chart_->setVisible(!rolled);
+}
+
+void Tpieform::UpdateView() {
+  ui->SyntaxStatus->setText(QString::fromStdString(stat_.SyntaxStatus));
+  ui->SyntaxStatus->setStyleSheet(stat_.SyntaxValid ? "color: rgb(0,128,0)" : "color: rgb(255,0,0)");
+  if (stat_.HasLists) {
+    stat_.FillPie(*pie_);
+    ui->formcaption->setText(QString::fromStdString(stat_.Caption));
+  }
+  chart_->update();
+}
+
+}  // namespace quorin

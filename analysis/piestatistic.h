@@ -1,0 +1,66 @@
+// The pie statistic without its window: for how many stocks of a source a formula holds now,
+// the two temporary lists of passing and failing stocks, the two slices, and the 30-second
+// refresh while the source's stocks get live quotes. The form Tpieform owns one and shows it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "charting/pieseries.h"
+#include "market_data/sources.h"
+#include "platform/scheduler.h"
+
+namespace quorin {
+
+constexpr TColor PiePassingColour = 0x008000;  // RGB 0, 128, 0
+constexpr TColor PieFailingColour = 0x0000FF;  // RGB 255, 0, 0
+constexpr int PieRefreshMs = 30000;
+constexpr int PieSyntaxTextLength = 25;
+
+class TPieStatistic {
+ public:
+  TPieStatistic();
+  TPieStatistic(const TPieStatistic&) = delete;
+  TPieStatistic& operator=(const TPieStatistic&) = delete;
+
+  TSourceAddress StatisticSource;
+  TSourceAddress PassingList;
+  TSourceAddress FailingList;
+  bool HasLists = false;
+  int Passing = 0;
+  int Total = 0;
+  int Failing() const { return Total - Passing; }  // a stock whose evaluation fails counts here
+  std::string SyntaxStatus;
+  bool SyntaxValid = false;
+  std::string Caption;  // the caption bar's text: the source's caption
+  int SelectedSlice = -1;
+
+  // ---- hooks of the form (all optional) ----
+  std::function<bool()> Visible;                             // the window is shown
+  std::function<bool()> ProgramReady;                        // start-up is over
+  std::function<bool(const TSourceAddress&)> Streamed;       // the source gets live quotes
+  std::function<void()> Changed;                             // counts or status changed
+  std::function<void(int slice)> ApplySliceSelection;        // reapply the table filter
+  std::function<void()> ShowWindow;
+
+  // Counts the formula over the source (the formula is stored as StatisticExpression). False
+  // when nothing was computed: hidden window after start-up, empty or invalid formula.
+  bool BinaryStatistic(const TSourceAddress& source, const std::string& formula);
+  void ShowStatistics(const TSourceAddress& address, const std::string& formula);
+  void ListShown(const TSourceAddress& address, const std::string& formula);
+  // The timer's tick: again with StatisticExpression while the source is streamed.
+  bool RefreshTimerTimer();
+  void StartRefresh();
+  void StopRefresh();
+  bool RefreshRunning() const { return timer_.Running(); }
+
+  // The two slices (green passing, red failing), without labels, the selection kept.
+  void FillPie(TPieSeries& pie) const;
+  // The table filter of a slice: the formula, "NOT (formula)" or "" for none.
+  static std::string SliceFilter(int slice, const std::string& formula);
+
+ private:
+  TSchedulerTimer timer_;
+};
+
+}  // namespace quorin
