@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up everything, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test through ctest; then runs the threaded tests again under ThreadSanitizer.
+# every test through ctest (the benchmarks are compiled too, not run); then runs the threaded
+# tests again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
 ./tools/setup-locale.sh
 jobs="$(nproc)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=address -DQUORIN_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=address -DQUORIN_BENCH=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,6 +4,8 @@
 // into a temporary root and reused by later runs.
 #include <benchmark/benchmark.h>
 
+#include "bench/quotefiles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -74,22 +76,7 @@ struct BenchData {
     macd.AveragePeriod = 9;
     const std::string stamp = root + "complete-" + std::to_string(kBars);
     if (std::filesystem::exists(stamp)) return;
-    std::atomic<int> next{0};
-    std::vector<std::thread> writers;
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned w = 0; w < n; ++w) {
-      writers.emplace_back([&] {
-        TOHLCData d;
-        AllocOHLCData(d, true);
-        auto image = std::make_unique<TOHLCFileImage>();
-        for (int s = next++; s < kStocks; s = next++) {
-          FillRecord(d, s);
-          ImageFromData(d, *image);
-          WriteHistoricFile(*image, StockDataFile(d.Key));
-        }
-      });
-    }
-    for (auto& t : writers) t.join();
+    bench::WriteQuoteFiles(kStocks, [](TOHLCData& d, int s) { FillRecord(d, s); });
     WriteTextFile(stamp, "done");
   }
 };

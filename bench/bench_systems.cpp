@@ -5,6 +5,8 @@
 // quote files live in a temporary root that is removed when the program ends.
 #include <benchmark/benchmark.h>
 
+#include "bench/quotefiles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -88,22 +90,7 @@ struct BenchData {
     StockDatabase = db.get();
     FillSourceKinds();
 
-    std::atomic<int> next{0};
-    std::vector<std::thread> writers;
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned w = 0; w < n; ++w) {
-      writers.emplace_back([&] {
-        TOHLCData d;
-        AllocOHLCData(d, true);
-        auto image = std::make_unique<TOHLCFileImage>();
-        for (int s = next++; s < kStocks; s = next++) {
-          FillRecord(d, s);
-          ImageFromData(d, *image);
-          WriteHistoricFile(*image, StockDataFile(d.Key));
-        }
-      });
-    }
-    for (auto& t : writers) t.join();
+    bench::WriteQuoteFiles(kStocks, [](TOHLCData& d, int s) { FillRecord(d, s); });
 
     system = AddChildSource(SystemsRoot(), "Crossing", false);
     const TSourceAddress definition = AddChildSource(system, "Definition", false);
