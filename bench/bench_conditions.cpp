@@ -34,21 +34,7 @@ std::string Symbol(int s) {
   return "S" + std::string(5 - digits.size(), '0') + digits;
 }
 
-void FillRecord(TOHLCData& d, int stock) {
-  d.Key = {static_cast<std::uint16_t>(stock), 9, -1};
-  d.Last = kBars - 1;
-  for (int i = 0; i < kBars; ++i) {
-    double t = i * 0.01 + stock * 0.37;
-    float c = static_cast<float>(50 + 10 * std::sin(t) + 3 * std::sin(t * 7.3) + (i % 13) * 0.05);
-    d.Open[i] = c - 0.2f;
-    d.High[i] = c + 0.6f;
-    d.Low[i] = c - 0.5f;
-    d.Close[i] = c;
-    d.Volume[i] = static_cast<float>(100000 + ((i + stock) * 7919) % 50000);
-    d.Dates[i] = 36000.0 + i;
-    d.Valid[i] = 1;
-  }
-}
+void FillRecord(TOHLCData& d, int stock) { bench::FillSyntheticRecord(d, stock, kBars, 0.01); }
 
 // The database and its quote files, set up once for the process.
 struct BenchData {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/components_gui/gui_environment.h"
+#include "tests/support_gui/gui_environment.h"
 
 namespace quorin {
 namespace {

@@ -1,5 +1,7 @@
 // The QApplication of a window-test program, with the DejaVu fonts so that text metrics
 // do not depend on the machine.
+#include "tests/support_gui/gui_environment.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +18,7 @@ class GuiTestEnvironment : public ::testing::Environment {
     std::setlocale(LC_ALL, "C");
     ASSERT_GE(QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 0)
         << "fonts-dejavu-core is needed for the window tests";
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    QApplication::setFont(quorin::test::TestFont());
   }
   void TearDown() override { app_.reset(); }
 
@@ -31,3 +33,9 @@ class GuiTestEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new GuiTestEnvironment);
 
 }  // namespace
+
+namespace quorin::test {
+
+QFont TestFont() { return QFont(QStringLiteral("DejaVu Sans"), 8); }
+
+}  // namespace quorin::test

@@ -1,4 +1,4 @@
-// The QApplication of the component window tests, with the DejaVu fonts loaded so that text
+// The QApplication of the window tests, with the DejaVu fonts loaded so that text
 // metrics are the same on every machine.
 #pragma once
 
