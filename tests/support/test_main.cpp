@@ -3,10 +3,15 @@
 #include <clocale>
 
 #include "platform/executor.h"
+#include "platform/seams.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C");
   quorin::MainThreadExecutor::Instance().SetMainThread();
+  // An empty required seam that is called is a programming error: it fails the running test.
+  quorin::SetEmptySeamReporter([](const std::string& name) {
+    ADD_FAILURE() << "the seam " << name << " was called but nothing fills it";
+  });
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
