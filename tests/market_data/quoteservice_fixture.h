@@ -22,6 +22,7 @@
 #include "platform/executor.h"
 #include "platform/scheduler.h"
 #include "tests/support/fakehttp.h"
+#include "tests/support/wait.h"
 
 namespace quorin::test {
 
@@ -117,7 +118,10 @@ class QuoteServiceFixture : public ::testing::Test {
   }
 
   // Waits on the main thread, draining the executor, until done holds.
-  static void WaitFor(const std::function<bool()>& done) { MainThreadExecutor::Instance().WaitUntil(done); }
+  // Bounded: a wait that runs out fails the test at the caller's line.
+  static void WaitFor(const std::function<bool()>& done, std::source_location where = std::source_location::current()) {
+    test::WaitUntil("the condition at this line", done, test::WaitBound, where);
+  }
 
   FakeHttpServer server_;
   TFakeClock clock_{MarketOpenUtc(), "America/New_York"};
