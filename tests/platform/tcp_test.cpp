@@ -133,7 +133,8 @@ TEST(TcpClient, AbortFromAnotherThreadCutsAHangingRead) {
   }
   cutter.join();
   EXPECT_TRUE(client.Aborted());
-  // An aborted client stays so: it does not connect again.
+  // An aborted client stays so: it sends nothing more and does not connect again.
+  EXPECT_THROW(client.WriteLine("more"), ETcpError);
   EXPECT_THROW(client.Connect("127.0.0.1", server.Port()), ETcpError);
 }
 
