@@ -410,6 +410,9 @@ TEST_F(HistoricTest, WorkerThreadAbortAtEveryStepOfATryEndsThatTry) {
       // A try cut before its connect sends nothing; one cut once connected sends nothing
       // either; a try cut in its read had sent its whole request.
       const std::size_t expected = (step == BeforeStart || step == Started) ? 0u : static_cast<std::size_t>(c.tries);
+      // The server notes a connection closed without a request on its own thread, maybe
+      // only after the job has ended.
+      test::WaitUntil("the server to note every try", [&] { return requests() >= expected; });
       EXPECT_EQ(requests(), expected);
       if (step == Connected)
         for (const std::string& r : feed.Requests()) EXPECT_EQ(r, "");
