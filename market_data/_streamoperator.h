@@ -96,9 +96,10 @@ class EStreamRecordError : public std::runtime_error {
 };
 
 // Decodes the fields at the start of text into a cleared quote, marked valid, until a byte
-// above 15 (the end marker). today is the local date whose midnight field 11 counts from.
-// Returns the bytes of the fields read, or -1 when the text ended first (the record's rest is
-// in the next chunk). Throws EStreamRecordError for id 0 and for a price that is not finite.
+// above 15 (the end marker). today is the market's (US Eastern) date whose midnight field 11
+// counts from. Returns the bytes of the fields read, or -1 when the text ended first (the
+// record's rest is still to come). Throws EStreamRecordError for id 0 and for a price that is
+// not finite.
 int ParseStreamRecord(std::string_view text, double today, TQuoteRecord& quote);
 
 // What the record processing needs: the stock of a symbol (-1 when unknown), and what to do
@@ -107,11 +108,29 @@ struct TStreamSink {
   std::function<int(const std::string& symbol)> FindStock;
   std::function<void(std::uint16_t stock, const TQuoteRecord& quote)> Deliver;
 };
-// Processes one received chunk by itself (no bytes are carried over): "HH" pairs at its start
-// are dropped, then each complete record whose symbol is known is delivered. A record cut off
-// by the chunk's end is lost; an undecodable record ends the chunk. Returns the records
-// delivered.
-int ProcessStreamData(std::string chunk, double today, const TStreamSink& sink);
+
+// Turns the received bytes into quotes. The stream is cut into reads wherever the network
+// cuts it, so a record may begin in one read and end in the next: the bytes after the last
+// complete record are kept and completed from the next read. "HH" pairs in front of a read
+// that starts between records are dropped; each complete record whose symbol is known is
+// delivered once; an undecodable record drops what has been received so far (the next record
+// begins at its start marker again).
+class TStreamDecoder {
+ public:
+  // Processes one read after what was kept from the earlier ones; returns the records
+  // delivered.
+  int Process(std::string_view chunk, double today, const TStreamSink& sink);
+  // Bytes kept for the next read.
+  std::size_t Pending() const { return pending_.size(); }
+  void Reset() { pending_.clear(); }
+
+  // A partial record never grows past this: the stream is then out of step, and what was
+  // kept is dropped.
+  static constexpr std::size_t MaxPending = 64 * 1024;
+
+ private:
+  std::string pending_;
+};
 
 // ---- what the stream needs from the rest of the program ----
 struct TStreamHooks {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,12 @@ class QuoteServiceFixture : public ::testing::Test {
 
   // Waits on the main thread, draining the executor, until done holds.
   static void WaitFor(const std::function<bool()>& done) { MainThreadExecutor::Instance().WaitUntil(done); }
+  // The same with a limit: false when done still does not hold after 30 s.
+  static bool WaitBounded(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    MainThreadExecutor::Instance().WaitUntil([&] { return done() || std::chrono::steady_clock::now() > limit; });
+    return done();
+  }
 
   FakeHttpServer server_;
   TFakeClock clock_{MarketOpenUtc(), "America/New_York"};
