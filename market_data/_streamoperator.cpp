@@ -41,10 +41,9 @@ std::string HostText(const std::string& host, int port, int defaultPort) {
 std::string StreamerLoginUrl() {
   std::string host;
   int port = 0;
-  const bool tls = StreamConnection.LoginScheme == "https";
-  const int defaultPort = tls ? 443 : 80;
+  const int defaultPort = 443;
   if (!SplitServiceHost(ServiceHosts.StreamerLogin, defaultPort, host, port)) return "";
-  return StreamConnection.LoginScheme + "://" + HostText(host, port, defaultPort) + StreamerLoginPath;
+  return "https://" + HostText(host, port, defaultPort) + StreamerLoginPath;
 }
 
 std::string StreamerSessionToken(std::string_view answer) {

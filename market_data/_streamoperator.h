@@ -55,9 +55,6 @@ extern TProxySetting ProxySetting;
 
 // Connection values of the stream; tests change them (and must restore them).
 struct TStreamConnection {
-  // The login page is always fetched over TLS; only a test against a loopback server may
-  // change this.
-  std::string LoginScheme = "https";
   int ConnectTimeoutMs = 15000;
   int LoginTimeoutMs = 60000;
   std::size_t ChunkSize = 8192;  // bytes handed to the record processing at most at once
@@ -65,8 +62,9 @@ struct TStreamConnection {
 extern TStreamConnection StreamConnection;
 
 // ---- the login ----
-// "<scheme>://<host[:port]>/streamer/streamer-login.htm" from [Services] StreamerLogin;
-// "" when that setting is empty or unusable.
+// "https://<host[:port]>/streamer/streamer-login.htm" from [Services] StreamerLogin; "" when
+// that setting is empty or unusable. The login carries the account's password: it goes over
+// TLS with the server's certificate checked, always.
 std::string StreamerLoginUrl();
 // The session token of a login answer: the text between the first two double quotes after
 // "paramP"; "" without "paramP" or without two quotes after it.

@@ -24,12 +24,15 @@
 #include "platform/executor.h"
 #include "platform/secrets.h"
 #include "tests/support/fakehttp.h"
+#include "tests/support/fakehttps.h"
 #include "tests/support/loopbacktcp.h"
 
 namespace quorin {
 namespace {
 
 using test::FakeHttpServer;
+using test::FakeHttpsServer;
+using test::TScopedTestTrust;
 using test::LoopbackTcpServer;
 using test::TFakeAnswer;
 using test::TRecordedRequest;
@@ -319,7 +322,6 @@ class StreamOperatorTest : public ::testing::Test {
     AssumeOnline = true;
     AlwaysConfirm = false;
     QuotesBuffer = new TQuotesBuffer;
-    StreamConnection.LoginScheme = "http";
     ServiceHosts.StreamerLogin = login.HostPort();
     ServiceHosts.Streamer = stream.HostPort();
     StreamerLogon = NewLogonRecord("Datek");
@@ -400,7 +402,10 @@ class StreamOperatorTest : public ::testing::Test {
 
   TFakeClock clock{kToday + 0.6};
   FixedOnline online;
-  FakeHttpServer login;
+  // The broker's login page over HTTPS with a certificate of its own, which the HTTP layer
+  // trusts for the test.
+  FakeHttpsServer login;
+  TScopedTestTrust trust;
   LoopbackTcpServer stream{[](const std::string& r) { return r.find("\r\n\r\n") != std::string::npos; }};
   TSourceList sources;
   std::map<int, std::vector<std::uint16_t>> resolved;
@@ -492,6 +497,43 @@ TEST_F(StreamOperatorTest, ThreadDatesQuotesWithTheEasternDateInAFarZone) {
     Operator().Halt(TStreamOperator::StreamerRoot());
     ASSERT_TRUE(WaitStopped());
     sources.Add(ListSource(0), 0, "");
+  }
+}
+
+TEST_F(StreamOperatorTest, LoginUrlIsAlwaysHttps) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"broker.example", "https://broker.example/streamer/streamer-login.htm"},
+      {"broker.example:8443", "https://broker.example:8443/streamer/streamer-login.htm"},
+      {"broker.example:443", "https://broker.example/streamer/streamer-login.htm"},
+      {"", ""},
+  };
+  for (const auto& [host, url] : cases) {
+    SCOPED_TRACE(host);
+    ServiceHosts.StreamerLogin = host;
+    EXPECT_EQ(StreamerLoginUrl(), url);
+  }
+}
+
+// A login page whose certificate no trusted authority signed gets no password: the login fails
+// before anything is sent, and the account is asked for again.
+TEST_F(StreamOperatorTest, ThreadRefusesALoginPageWithAnUncheckedCertificate) {
+  struct Case {
+    const char* name;
+    std::string trust;
+  };
+  const Case cases[] = {{"system authorities only", ""}, {"another authority", FakeHttpsServer::StrangerCaPem()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScopedTestTrust other(c.trust);
+    StreamerLogon.Password.Set("pw");
+    StreamerLogon.SessionToken.Set("");
+    Operator().Start(TStreamOperator::StreamerRoot());
+    ASSERT_TRUE(WaitStopped()) << "waiting for the thread to end";
+    EXPECT_EQ(StatusText.Get().rfind("Authentification failed: ", 0), 0u) << StatusText.Get();
+    EXPECT_TRUE(login.Requests().empty());
+    EXPECT_TRUE(stream.Requests().empty());
+    EXPECT_EQ(Token(), "");
+    EXPECT_EQ(Password(), "");
   }
 }
 
