@@ -26,6 +26,7 @@
 #include "market_data/sourcekinds.h"
 #include "market_data/sourcelists.h"
 #include "market_data/sources.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -109,11 +110,12 @@ extern std::mutex FetcherSourcesLock;
 
 struct TQuoteServiceHooks {
   // The connection check: whether the operation (reason) may go online, asking the user only
-  // when ask is set. Unset: the settings decide without asking ([Data] Auto Connect on and
-  // Always Confirm off).
-  std::function<bool(const std::string& reason, bool ask)> ConnectionCheck;
+  // when ask is set (the program's connection window). Unset: the settings decide without
+  // asking ([Data] Auto Connect on and Always Confirm off).
+  TSeam<bool(const std::string& reason, bool ask)> ConnectionCheck{"QuoteService.ConnectionCheck"};
   // The stocks a source stands for. Unset: ResolveQuoteSource.
-  std::function<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource;
+  TSeam<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource{
+      "QuoteService.ResolveSource", TSeamOptional{"unset, the sources are resolved by ResolveQuoteSource"}};
 };
 extern TQuoteServiceHooks QuoteServiceHooks;
 bool QuoteConnectionCheck(const std::string& reason, bool ask);

@@ -305,7 +305,8 @@ bool TDatekThread::Subscribe(TTcpClient& client, const std::string& user, const 
   if (stocks.Count == 0) return false;
   OnFetchSnapshot.Raise(stocks);
 
-  auto symbolOf = StreamHooks.StockSymbol ? StreamHooks.StockSymbol : DatabaseSymbol;
+  auto symbolOf =
+      StreamHooks.StockSymbol ? StreamHooks.StockSymbol.Get() : std::function<std::string(std::uint16_t)>(DatabaseSymbol);
   TStringList symbols;
   for (int i = 0; i < std::min(stocks.Count, StreamSubscriptionLimit); ++i) symbols.push_back(symbolOf(stocks.GetItem(i)));
 
@@ -330,7 +331,7 @@ bool TDatekThread::Subscribe(TTcpClient& client, const std::string& user, const 
 
 void TDatekThread::Receive(TTcpClient& client) {
   TStreamSink sink;
-  sink.FindStock = StreamHooks.FindStock ? StreamHooks.FindStock : DatabaseStock;
+  sink.FindStock = StreamHooks.FindStock ? StreamHooks.FindStock.Get() : std::function<int(const std::string&)>(DatabaseStock);
   sink.Deliver = [this](std::uint16_t stock, const TQuoteRecord& quote) {
     TQuotesBuffer* buffers = QuotesBuffer;
     if (!buffers) return;
@@ -443,7 +444,7 @@ std::string TStreamOperator::GetStatusText() { return Running() ? "Receiving Str
 
 void TStreamOperator::Start(TSourceAddress) {
   if (thread_ && !thread_->Finished()) return;  // one stream at a time
-  if (!ConnectionCheck("Streaming Quotes", true)) return;
+  if (!StreamHooks.ConnectionCheck("Streaming Quotes", true)) return;
   state_ = 0;
   bool ready = false;
   {
@@ -451,7 +452,7 @@ void TStreamOperator::Start(TSourceAddress) {
     ready = StreamerLogon.Enabled != 0 && !StreamerLogon.UserName.Empty() &&
             (!StreamerLogon.Password.Empty() || !StreamerLogon.SessionToken.Empty());
   }
-  if (!ready && !ShowLogonDialog(StreamerLogon)) {
+  if (!ready && !StreamHooks.LogonDialog(StreamerLogon)) {
     OnStreamerStateChanged.Raise(this);
     return;
   }

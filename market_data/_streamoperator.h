@@ -22,11 +22,13 @@
 
 #include "market_data/croutines.h"
 #include "market_data/datatypes.h"
+#include "market_data/logon.h"
 #include "market_data/quotes.h"
 #include "market_data/sourcekinds.h"
 #include "market_data/sourcelists.h"
 #include "market_data/sources.h"
 #include "platform/events.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -133,10 +135,18 @@ class TStreamDecoder {
 // ---- what the stream needs from the rest of the program ----
 struct TStreamHooks {
   // The stocks a source stands for. Unset: ResolveSourceStocks.
-  std::function<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource;
+  TSeam<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource{
+      "Stream.ResolveSource", TSeamOptional{"unset, the sources are resolved by ResolveSourceStocks"}};
   // The stock of a symbol and the symbol of a stock. Unset: the stock database.
-  std::function<int(const std::string& symbol)> FindStock;
-  std::function<std::string(std::uint16_t stock)> StockSymbol;
+  TSeam<int(const std::string& symbol)> FindStock{"Stream.FindStock",
+                                                  TSeamOptional{"unset, the stock database answers"}};
+  TSeam<std::string(std::uint16_t stock)> StockSymbol{"Stream.StockSymbol",
+                                                      TSeamOptional{"unset, the stock database answers"}};
+  // Start's connection check (the connection window): whether streaming may go online,
+  // asking the user when ask is set.
+  TSeam<bool(const std::string& reason, bool ask)> ConnectionCheck{"Stream.ConnectionCheck"};
+  // The logon window on the streamer account (main thread); true for Logon.
+  TSeam<bool(TLogonRecord& record)> LogonDialog{"Stream.LogonDialog"};
 };
 extern TStreamHooks StreamHooks;
 

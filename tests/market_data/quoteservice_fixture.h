@@ -63,7 +63,7 @@ class QuoteServiceFixture : public ::testing::Test {
     savedConfirm_ = AlwaysConfirm;
     savedTimings_ = FetchTimings;
     savedIndexTimings_ = IndicesTimings;
-    savedHooks_ = QuoteServiceHooks;
+    savedHooks_ = std::make_unique<TQuoteServiceHooks>(QuoteServiceHooks);
     savedIndexStocks_ = IndexStocks;
     savedChanges_ = IndexChanges;
     db_.reset(NewStockDatabase());
@@ -105,7 +105,7 @@ class QuoteServiceFixture : public ::testing::Test {
     AlwaysConfirm = savedConfirm_;
     FetchTimings = savedTimings_;
     IndicesTimings = savedIndexTimings_;
-    QuoteServiceHooks = savedHooks_;
+    QuoteServiceHooks = *savedHooks_;
     IndexStocks = savedIndexStocks_;
     IndexChanges = savedChanges_;
     Closing = false;
@@ -146,7 +146,7 @@ class QuoteServiceFixture : public ::testing::Test {
   bool savedIndices_ = false, savedOnline_ = false, savedConfirm_ = false;
   TFetchTimings savedTimings_;
   TIndicesTimings savedIndexTimings_;
-  TQuoteServiceHooks savedHooks_;
+  std::unique_ptr<TQuoteServiceHooks> savedHooks_;
   TWordList savedIndexStocks_;
   std::vector<double> savedChanges_;
 };

@@ -312,7 +312,7 @@ class StreamOperatorTest : public ::testing::Test {
     savedLogon_ = StreamerLogon;
     savedHosts_ = ServiceHosts;
     savedConnection_ = StreamConnection;
-    savedHooks_ = StreamHooks;
+    savedHooks_ = std::make_unique<TStreamHooks>(StreamHooks);
     savedProxy_ = ProxySetting;
     savedBuffer_ = QuotesBuffer;
     savedAssume_ = AssumeOnline;
@@ -341,6 +341,8 @@ class StreamOperatorTest : public ::testing::Test {
         if (symbol == s) return static_cast<int>(stock);
       return -1;
     };
+    StreamHooks.ConnectionCheck = [](const std::string& reason, bool ask) { return ConnectionCheck(reason, ask); };
+    StreamHooks.LogonDialog = [](TLogonRecord& record) { return ShowLogonDialog(record); };
     StreamHooks.StockSymbol = [this](std::uint16_t stock) { return symbols.count(stock) ? symbols[stock] : "S" + std::to_string(stock); };
     resolved[0] = {1, 2, 3};
     sources.Add(ListSource(0), 0, "");
@@ -363,7 +365,7 @@ class StreamOperatorTest : public ::testing::Test {
     StreamerLogon = savedLogon_;
     ServiceHosts = savedHosts_;
     StreamConnection = savedConnection_;
-    StreamHooks = savedHooks_;
+    StreamHooks = *savedHooks_;
     ProxySetting = savedProxy_;
     AssumeOnline = savedAssume_;
     AlwaysConfirm = savedConfirm_;
@@ -419,7 +421,7 @@ class StreamOperatorTest : public ::testing::Test {
   TLogonRecord savedLogon_{};
   TServiceSettings savedHosts_;
   TStreamConnection savedConnection_;
-  TStreamHooks savedHooks_;
+  std::unique_ptr<TStreamHooks> savedHooks_;
   TProxySetting savedProxy_;
   TQuotesBuffer* savedBuffer_ = nullptr;
   bool savedAssume_ = false, savedConfirm_ = false;
@@ -698,7 +700,9 @@ TEST_F(StreamOperatorTest, ThreadWithoutAStreamerHostFailsLikeARefusedConnection
 }
 
 TEST_F(StreamOperatorTest, ThreadUsesTheStockDatabaseAndTheSourceResolverByDefault) {
-  StreamHooks = TStreamHooks{};
+  StreamHooks.ResolveSource = nullptr;
+  StreamHooks.FindStock = nullptr;
+  StreamHooks.StockSymbol = nullptr;
   std::unique_ptr<TStockDatabase, void (*)(TStockDatabase*)> db(NewStockDatabase(), [](TStockDatabase* d) { delete d; });
   db->LastIndex = 2;
   db->Symbols[0].Set("AAPL");
