@@ -518,6 +518,42 @@ TEST_F(FetchOperatorThreadTest, DestroyingARunningOperatorStopsAndJoins) {
   EXPECT_EQ(stateChanges_, 1);
 }
 
+// The "Fetcher" node reaches the operator through the kind table: start, state, status text
+// and halt, as the quick actions and the status window use them.
+TEST_F(FetchOperatorThreadTest, FetcherNodeWorksThroughItsOperator) {
+  FetchInterval = 60;
+  resolved_[1] = {3};
+  AddFetcherSource(1);
+  server_.SetHandler(EchoQuotes);
+  TFetchOperator op;
+  TSourceOperator* previous = RegisteredOperator(TOperatorKind::Fetch);
+  RegisterOperator(TOperatorKind::Fetch, &op);
+  FillSourceKinds();
+  const TSourceNode node = SourceNodeOf(TFetchOperator::FetcherRoot());
+  EXPECT_EQ(node.Caption, "Fetcher");
+  EXPECT_TRUE(node.NoExplorer);
+  ASSERT_EQ(node.Operator, &op);
+  TSourceAddress active;
+  node.Operator->GetActiveSource(active);
+  EXPECT_TRUE(SameSource(active, TFetchOperator::FetcherRoot()));
+  EXPECT_EQ(node.Operator->GetState(active), 0);
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+
+  node.Operator->Start(active);
+  EXPECT_EQ(node.Operator->GetState(active), StateBusy);
+  EXPECT_EQ(node.Operator->GetStatusText(), "Fetching Quotes");
+  ASSERT_TRUE(WaitBounded([&] { return arrived_.size() >= 1; })) << "waiting for a quote";
+  EXPECT_EQ(arrived_[0], 3);
+
+  node.Operator->Halt(active);
+  ASSERT_TRUE(WaitBounded([&] { return node.Operator->GetState(active) == 0; })) << "waiting for the halt";
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+  EXPECT_EQ(StatusText.Get(), "Quote-Fetch stopped");
+  EXPECT_EQ(stateChanges_, 2);
+  RegisterOperator(TOperatorKind::Fetch, previous);
+  FillSourceKinds();
+}
+
 TEST_F(FetchOperatorThreadTest, OperatorAnswersForTheFetcherRoot) {
   TFetchOperator op;
   TSourceAddress a;

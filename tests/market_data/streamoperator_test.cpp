@@ -20,6 +20,7 @@
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
 #include "market_data/sourceevents.h"
+#include "market_data/sourcekinds.h"
 #include "platform/clock.h"
 #include "platform/executor.h"
 #include "platform/secrets.h"
@@ -537,6 +538,35 @@ TEST_F(StreamOperatorTest, ThreadRefusesALoginPageWithAnUncheckedCertificate) {
     EXPECT_EQ(Token(), "");
     EXPECT_EQ(Password(), "");
   }
+}
+
+// The "Streamer" node reaches the operator through the kind table: start, state (of the root
+// and of the streamed sources), status text and halt.
+TEST_F(StreamOperatorTest, StreamerNodeWorksThroughItsOperator) {
+  TSourceOperator* previous = RegisteredOperator(TOperatorKind::Stream);
+  RegisterOperator(TOperatorKind::Stream, &Operator());
+  FillSourceKinds();
+  const TSourceNode node = SourceNodeOf(TStreamOperator::StreamerRoot());
+  EXPECT_EQ(node.Caption, "Streamer");
+  EXPECT_TRUE(node.NoExplorer);
+  ASSERT_EQ(node.Operator, &Operator());
+  TSourceAddress active;
+  node.Operator->GetActiveSource(active);
+  EXPECT_TRUE(SameSource(active, TStreamOperator::StreamerRoot()));
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+
+  node.Operator->Start(active);
+  EXPECT_EQ(node.Operator->GetState(active), StateBusy);
+  EXPECT_EQ(node.Operator->GetState(ListSource(0)), StateBusy);
+  EXPECT_EQ(node.Operator->GetStatusText(), "Receiving Streaming Quotes from Datek");
+  ASSERT_TRUE(WaitFor([this] { return quotes.size() == 2; })) << "waiting for the quotes";
+
+  node.Operator->Halt(active);
+  ASSERT_TRUE(WaitStopped()) << "waiting for the halt";
+  EXPECT_EQ(node.Operator->GetState(active), 0);
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+  RegisterOperator(TOperatorKind::Stream, previous);
+  FillSourceKinds();
 }
 
 TEST_F(StreamOperatorTest, ThreadWithAStoredTokenSkipsTheLogin) {
