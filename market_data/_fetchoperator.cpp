@@ -168,9 +168,8 @@ int FetchWaitSeconds(int interval, int cycleSeconds) { return std::max(0, interv
 // ---- hooks ----
 
 bool QuoteConnectionCheck(const std::string& reason, bool ask) {
-  auto check = QuoteServiceHooks.ConnectionCheck;
-  if (check) return check(reason, ask);
-  return AssumeOnline && !AlwaysConfirm;
+  // Unset, the seam reports itself and the answer is no: nothing goes online unasked.
+  return QuoteServiceHooks.ConnectionCheck(reason, ask);
 }
 
 void ResolveQuoteSource(const TSourceAddress& address, TFixedWordList& stocks) {

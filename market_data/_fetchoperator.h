@@ -110,8 +110,8 @@ extern std::mutex FetcherSourcesLock;
 
 struct TQuoteServiceHooks {
   // The connection check: whether the operation (reason) may go online, asking the user only
-  // when ask is set (the program's connection window). Unset: the settings decide without
-  // asking ([Data] Auto Connect on and Always Confirm off).
+  // when ask is set (the program's connection window). The program must fill it: unset, the
+  // call is reported and nothing goes online.
   TSeam<bool(const std::string& reason, bool ask)> ConnectionCheck{"QuoteService.ConnectionCheck"};
   // The stocks a source stands for. Unset: ResolveQuoteSource.
   TSeam<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource{

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "market_data/sourcekinds.h"
+#include "platform/seams.h"
 #include "tests/market_data/quoteservice_fixture.h"
 
 namespace quorin::test {
@@ -471,13 +472,19 @@ TEST_F(FetchOperatorThreadTest, RefusedConnectionStartsNothing) {
   EXPECT_EQ(stateChanges_, 0);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], std::make_pair(std::string("Fetching Quotes"), true));
-  // Without a check installed the settings decide, without asking.
+  // Without a check installed nothing goes online, whatever the settings say, and the empty
+  // seam reports itself by name.
   QuoteServiceHooks.ConnectionCheck = nullptr;
   AssumeOnline = true;
-  AlwaysConfirm = true;
-  EXPECT_FALSE(QuoteConnectionCheck("Fetching Quotes", true));
   AlwaysConfirm = false;
-  EXPECT_TRUE(QuoteConnectionCheck("Fetching Quotes", true));
+  std::vector<std::string> reported;
+  SetEmptySeamReporter([&](const std::string& name) { reported.push_back(name); });
+  const bool online = QuoteConnectionCheck("Fetching Quotes", true);
+  SetEmptySeamReporter([](const std::string& name) {
+    ADD_FAILURE() << "the seam " << name << " was called but nothing fills it";
+  });
+  EXPECT_FALSE(online);
+  EXPECT_EQ(reported, (std::vector<std::string>{"QuoteService.ConnectionCheck"}));
 }
 
 TEST_F(FetchOperatorThreadTest, SnapshotIsOneRequestForTheWholeList) {
