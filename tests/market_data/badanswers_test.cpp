@@ -48,6 +48,13 @@ class BadAnswersTest : public test::HistoryTest {
     std::vector<double> dates;
     std::vector<float> closes;
   };
+  // A fresh file of 30 bars, with the database's latest bars forgotten: a load would merge
+  // those that an earlier case's save left there.
+  void WriteFresh(std::uint16_t stock, int lastDay) {
+    StockDatabase->LastBar[stock] = TPriceBar{};
+    StockDatabase->PreviousBar[stock] = TPriceBar{};
+    WriteDaily(stock, 30, lastDay);
+  }
   static Stored Read(std::uint16_t stock) {
     ClearOHLCCache();
     TOHLCData d = Load(stock, 9);
@@ -88,7 +95,7 @@ TEST_F(BadAnswersTest, HtmlTableAnswersReplaceOnlyTheDaysTheyHold) {
            {"a page cut before its end", HtmlPage(tue).substr(0, 120), {{test::Mon, 49}}},
        }) {
     SCOPED_TRACE(c.name);
-    WriteDaily(test::StockIBM, 30, test::Mon);
+    WriteFresh(test::StockIBM, test::Mon);
     const Stored before = Read(test::StockIBM);
     FakeHttpServer server;
     ServiceHosts.HistoryPage = server.HostPort();
@@ -123,7 +130,7 @@ TEST_F(BadAnswersTest, CsvTableCutInALineChangesNothing) {
            {"complete", header + "11-Jan-24,30,31,29,30.5,100\n10-Jan-24,28,30,27,29,100\n", true},
        }) {
     SCOPED_TRACE(c.name);
-    WriteDaily(test::StockDJI, 30, test::Tue);
+    WriteFresh(test::StockDJI, test::Tue);
     const Stored before = Read(test::StockDJI);
     FakeHttpServer server;
     ServiceHosts.HistoryTable = server.HostPort();
