@@ -87,3 +87,40 @@ TEST(CustomCaption, FunctionButtonsThatWouldOverlapStayHidden) {
 
 }  // namespace
 }  // namespace quorin::test
+
+namespace quorin::test {
+namespace {
+
+// A stored place whose rolled field is "0" does not unroll a rolled window; rolling it down
+// later gives the stored height.
+TEST(CustomCaption, AZeroRolledFieldLeavesARolledWindowRolled) {
+  QWidget form;
+  auto* bar = new TCustomCaption(&form);
+  form.setGeometry(0, 0, 300, 200);
+  bar->SetRolledUp(true);
+  bar->SetWindowText(WindowPlaceText(TWindowPlace{{10, 20, 400, 250}, false, true}));
+  EXPECT_TRUE(bar->RolledUp());
+  EXPECT_EQ(form.height(), bar->CaptionHeight() + 7);
+  EXPECT_EQ(form.x(), 10);
+  bar->SetRolledUp(false);
+  EXPECT_EQ(form.height(), 250);
+}
+
+// Every button shows a picture and no letter.
+TEST(CustomCaption, ButtonsArePictures) {
+  QWidget form;
+  auto* bar = new TCustomCaption(&form);
+  for (const char* name : {"Close", "Maximize", "Minimize", "Roll", "Save", "Add", "Remove", "Chart", "Table"}) {
+    SCOPED_TRACE(name);
+    QToolButton* b = bar->button(name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->icon().isNull());
+    EXPECT_TRUE(b->text().isEmpty());
+  }
+  QImage before = bar->button("Roll")->icon().pixmap(14, 14).toImage();
+  bar->SetRolledUp(true);
+  EXPECT_NE(bar->button("Roll")->icon().pixmap(14, 14).toImage(), before) << "the roll picture follows the state";
+}
+
+}  // namespace
+}  // namespace quorin::test
