@@ -439,14 +439,11 @@ void Tactive_grid::ListContentChanged(std::uint8_t flags, const TFixedWordList& 
     }
   }
   if (flags & cfRemoved) {
+    // The list reports each removed stock by its former position, in the order it deleted
+    // them, so the rows go in that same order.
     for (int i = 0; i < stocks.Count && i < MaxStocks; ++i) {
-      int row = -1;
-      for (int r = ui->grid->rowCount() - 1; r >= 0; --r)
-        if (RowStock(r) == stocks.Items[i]) {
-          row = r;
-          break;
-        }
-      if (row < 0) continue;
+      const int row = stocks.Items[i];
+      if (row >= ui->grid->rowCount()) continue;
       if (ui->grid->rowCount() == 1) {
         for (int c = 0; c < ui->grid->columnCount(); ++c) delete ui->grid->takeItem(0, c);
       } else {
