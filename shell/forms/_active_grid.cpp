@@ -706,16 +706,22 @@ bool Tactive_grid::GridKey(int key, Qt::KeyboardModifiers modifiers) {
   return true;
 }
 
-void Tactive_grid::StartDrag() {
+QByteArray Tactive_grid::PrepareDrag() {
   tslist* l = List();
-  if (l == nullptr) return;
+  if (l == nullptr) return {};
   TSourceSharedState& st = SharedSources;
   st.DragSource = l->Source;
   st.DragList = SelectedStocks();
   st.DragList.Origin = -2;
+  return QByteArray(reinterpret_cast<const char*>(&st.DragSource), sizeof st.DragSource);
+}
+
+void Tactive_grid::StartDrag() {
+  const QByteArray source = PrepareDrag();
+  if (source.isEmpty()) return;
   auto* drag = new QDrag(this);
   auto* mime = new QMimeData;
-  mime->setData(SourceDragMime, QByteArray(reinterpret_cast<const char*>(&st.DragSource), sizeof st.DragSource));
+  mime->setData(SourceDragMime, source);
   drag->setMimeData(mime);
   drag->exec(Qt::CopyAction);
 }

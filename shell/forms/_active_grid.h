@@ -3,6 +3,7 @@
 // puts them into its grid and follows its list's callbacks.
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -96,6 +97,9 @@ class Tactive_grid : public QWidget {
   bool GridKey(int key, Qt::KeyboardModifiers modifiers);
   // Fills the popup for a grid row (-1: the header row) as a right click there does.
   void PreparePopup(int row);
+  // What a drag of the selected rows carries: DragSource = the list's source, DragList = the
+  // selected stocks (origin -2); the returned bytes are the drag's source address.
+  QByteArray PrepareDrag();
   // Adds the dragged stocks (SharedSources.DragList) as a drop does.
   void DropDragged();
 

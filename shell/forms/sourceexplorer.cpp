@@ -696,6 +696,10 @@ void TSource::namesMouseDown(QObject* from, const QPoint& pos) {
   pressPos_ = pos;
 }
 
+bool TSource::DropAt(QObject* over, const QPoint& pos) {
+  return ExplorerPerformDrop(SharedSources.DragSource, DropTarget(over, pos));
+}
+
 TSourceAddress TSource::DropTarget(QObject* over, const QPoint& pos) const {
   if (over == ui_->list->viewport()) {
     const QListWidgetItem* item = ui_->list->itemAt(pos);
@@ -751,8 +755,7 @@ bool TSource::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       if (!viewport) break;
       auto* de = static_cast<QDropEvent*>(event);
-      if (de->mimeData()->hasFormat(kSourceMime) &&
-          ExplorerPerformDrop(SharedSources.DragSource, DropTarget(watched, de->position().toPoint())))
+      if (de->mimeData()->hasFormat(kSourceMime) && DropAt(watched, de->position().toPoint()))
         de->acceptProposedAction();
       else
         de->ignore();

@@ -81,6 +81,9 @@ class TSource : public QWidget {
   void LoadState();
   void SaveState();
 
+  // Performs the drop of the current drag (SharedSources.DragSource and DragList) at a point of
+  // the tree's or the list's viewport, as a drop there does; false when it is refused.
+  bool DropAt(QObject* viewport, const QPoint& pos);
   QTreeWidget* Tree() const;
   QListWidget* List() const;
   // The state image of a tree row: 1 marks the active database filter.
