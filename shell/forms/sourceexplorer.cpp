@@ -644,6 +644,13 @@ void TSource::keyReleaseEvent(QKeyEvent* event) {
   QWidget::keyReleaseEvent(event);
 }
 
+void TSource::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Blue));
+  else if (!Closing) FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
+}
+
 void TSource::closeEvent(QCloseEvent* event) {
   // An explorer lives until the shutdown; closing only hides it.
   event->ignore();

@@ -97,6 +97,7 @@ class TSource : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;  // FormActivate / FormDeactivate
 
  private slots:
   void namesChange();

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include "shell/CustomCaption.h"
 
@@ -120,6 +122,29 @@ TEST(CustomCaption, ButtonsArePictures) {
   QImage before = bar->button("Roll")->icon().pixmap(14, 14).toImage();
   bar->SetRolledUp(true);
   EXPECT_NE(bar->button("Roll")->icon().pixmap(14, 14).toImage(), before) << "the roll picture follows the state";
+}
+
+// A window without a system frame keeps a border to size it by: the cursor says so there.
+TEST(CustomCaption, TheSizingBorder) {
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* bar = new TCustomCaption(&form);
+  layout->addWidget(bar);
+  layout->addWidget(new QWidget(&form));
+  form.resize(300, 200);
+  form.show();
+  struct Case {
+    QPoint at;
+    Qt::CursorShape shape;
+  };
+  for (const Case& c : {Case{{1, 100}, Qt::SizeHorCursor}, Case{{298, 100}, Qt::SizeHorCursor},
+                        Case{{150, 198}, Qt::SizeVerCursor}, Case{{298, 198}, Qt::SizeFDiagCursor},
+                        Case{{150, 100}, Qt::ArrowCursor}}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(c.at), QPointF(form.mapToGlobal(c.at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&form, &move);
+    EXPECT_EQ(form.cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+  }
 }
 
 }  // namespace

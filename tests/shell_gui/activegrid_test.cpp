@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -21,6 +22,7 @@
 #include "market_data/settings.h"
 #include "platform/dialogs.h"
 #include "shell/forms/CustomCaption.h"
+#include "shell/forms/columnsbox.h"
 #include "shell/forms/sourcemenu.h"
 #include "shell/quickactions.h"
 #include "shell/updateprovider.h"
@@ -138,6 +140,8 @@ TEST_F(TableWindowTest, FaultsSeenInUse) {
   };
   Tactive_grid* database = Open(Database());
   ASSERT_NE(database, nullptr);
+  int filterChanges = 0;
+  OnTableFilterChanged.Bind(this, [&](const void*) { ++filterChanges; });
   std::vector<int> high;
   for (int i = 10; i < kStocks; ++i) high.push_back(i);
   const std::vector<Case> cases = {
@@ -157,6 +161,8 @@ TEST_F(TableWindowTest, FaultsSeenInUse) {
     EXPECT_EQ(dialogs.messages.size(), c.message ? 1u : 0u);
     if (c.message && !dialogs.messages.empty()) EXPECT_EQ(dialogs.messages[0], "Unknown Operation");
   }
+  EXPECT_GT(filterChanges, 0) << "OnTableFilterChanged follows every filter change";
+  OnTableFilterChanged.Unbind();
   filter->setChecked(true);
   filter->click();  // released
   EXPECT_EQ(Rows(search), (std::vector<int>{8, 9, 10, 11, 12})) << "the search comes back whole";
@@ -229,6 +235,32 @@ TEST_F(TableWindowTest, ColumnSetupsThroughTheToolPanel) {
   w->LoadSetupList(0);
   EXPECT_EQ(SetupKinds(w->Setup), std::vector<int>{0});
   EXPECT_NE(w->StatusBarText().find("damaged"), std::string::npos);
+}
+
+// "Add or Remove Columns" opens the column box on this window's setup; a tick there adds the
+// column, an untick removes it (saved only by Save).
+TEST_F(TableWindowTest, ColumnBoxAddsAndRemovesColumns) {
+  Tcolumnsbox box;
+  ColumnBox = &box;
+  Tactive_grid* w = Open(chips, {0});
+  ASSERT_NE(w, nullptr);
+  w->ToggleColumnBox(QPoint(100, 100));
+  ASSERT_TRUE(box.isVisible());
+  auto* list = box.findChild<QListWidget*>("columnbox");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->count(), 2);
+  list->item(1)->setCheckState(Qt::Checked);  // "Name"
+  EXPECT_EQ(SetupKinds(w->Setup), (std::vector<int>{0, 1}));
+  EXPECT_EQ(w->CellText(0, 3), "");
+  EXPECT_EQ(w->findChild<QTableWidget*>("grid")->columnCount(), 4);
+  list->item(0)->setCheckState(Qt::Unchecked);  // "Symbol"
+  EXPECT_EQ(SetupKinds(w->Setup), std::vector<int>{1});
+  TColumnSetup stored;
+  TextToColumnSetup(stored, LoadLines(Paths.ColumnsConfig)[0]);
+  EXPECT_EQ(SetupKinds(stored), std::vector<int>{0}) << "the file changes only by Save";
+  w->ToggleColumnBox(QPoint(100, 100));
+  EXPECT_FALSE(box.isVisible());
+  ColumnBox = nullptr;
 }
 
 TEST_F(TableWindowTest, ClipboardKeysDropsAndKeypadSteps) {
