@@ -987,7 +987,10 @@ int OpenTableWindow(int list) {
   w->LoadSetupList(GridDefaultSetup);
   tslist* l = SymbolLists[static_cast<std::size_t>(list)];
   int rows = l->Stocks().Count + 1;
-  w->ui->grid->setMinimumHeight(std::min(600, rows * w->ui->grid->verticalHeader()->defaultSectionSize() + 50));
+  // The window is sized for its rows; the grid itself keeps no minimum, so that a smaller place
+  // (the main window's dock) scrolls the rows instead of running them on beneath the bottom bar.
+  const int gridHeight = std::min(600, rows * w->ui->grid->verticalHeader()->defaultSectionSize() + 50);
+  w->resize(w->width(), w->minimumSizeHint().height() - w->ui->grid->minimumSizeHint().height() + gridHeight);
   w->Building = false;
   w->show();
   if (TableWindowsChanged) TableWindowsChanged();

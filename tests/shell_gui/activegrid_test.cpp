@@ -14,6 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "analysis/_conditionals.h"
 #include "market_data/_tslist.h"
@@ -178,6 +179,25 @@ TEST_F(TableWindowTest, FaultsSeenInUse) {
 }
 
 TEST_F(TableWindowTest, TheLastRowStaysAboveTheBottomBar) {
+  // Docked into a window smaller than the list: the bottom bar stays in sight and the grid
+  // scrolls rather than run on beneath it.
+  Tactive_grid* docked = Open(Database());
+  ASSERT_NE(docked, nullptr);
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  docked->setParent(&host);
+  docked->setWindowFlags(Qt::Widget);
+  layout->addWidget(docked);
+  host.resize(500, 250);
+  host.show();
+  QApplication::processEvents();
+  QWidget* bar = docked->findChild<QWidget*>("bottompanel");
+  EXPECT_LE(bar->mapTo(&host, QPoint(0, bar->height())).y(), host.height()) << "the bottom bar shows";
+  QTableWidget* dgrid = Grid(docked);
+  EXPECT_LE(dgrid->mapTo(&host, QPoint(0, dgrid->height())).y(), bar->mapTo(&host, QPoint()).y());
+  docked->setParent(nullptr);
+
   Tactive_grid* w = Open(chips);
   ASSERT_NE(w, nullptr);
   QTableWidget* grid = Grid(w);
