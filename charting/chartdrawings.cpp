@@ -16,7 +16,7 @@ namespace quorin {
 
 int PendingDrawingKind = -1;
 TChartTool* ToolInProgress = nullptr;
-std::function<void()> OnShowDrawingPalette;
+TSeam<void()> OnShowDrawingPalette{"ChartHooks.OnShowDrawingPalette"};
 
 namespace {
 
