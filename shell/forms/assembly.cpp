@@ -301,8 +301,11 @@ void CreateWindows(TWindowGroup group) {
       BindMenu(*m);
       m->CloseRequested = [] {
         const TCloseResult r = RunShutdown();
-        if (r == TCloseResult::Closed) shutdownDone = true;
-        return r == TCloseResult::Closed;
+        if (r != TCloseResult::Closed) return false;
+        shutdownDone = true;
+        // The loop ends now, whatever windows of the areas still stand.
+        QCoreApplication::exit(0);
+        return true;
       };
       break;
     }
@@ -556,12 +559,13 @@ TSource* ExplorerWindow(int root) {
 
 void closetimerTimer() {
   if (Closing || !Operators.SetData) return;
-  if (Operators.SetData->GetState(Operators.SetData->Root()) & StateBusy) return;
+  if (Operators.SetData->Updating()) return;
   closeTimer.Stop();
   if (Master() != nullptr) Master()->close();
 }
 
 bool ShutdownDone() { return shutdownDone; }
+bool CloseTimerArmed() { return closeTimer.Running(); }
 
 TStartupResult AssembleProgram(const TCommandLine& line) {
   shutdownDone = false;

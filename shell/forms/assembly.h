@@ -62,5 +62,6 @@ TSource* ExplorerWindow(int root);
 // The closing check of an unattended update ("update" n), one 15 s tick: closes the main
 // window once the set-data operator no longer runs.
 void closetimerTimer();
+bool CloseTimerArmed();
 
 }  // namespace quorin
