@@ -100,10 +100,11 @@ void UnbindOperatorEvents() {
   OnEditDefaultReaction.UnbindFrom(Operators.Reaction.get());
   OnGotoEntry.UnbindFrom(Operators.Reaction.get());
   OnOrderEntered.UnbindFrom(Operators.Transaction.get());
-  UpdateProviderHooks.AlertsDataArrived = nullptr;
-  UpdateProviderHooks.AlertsQuoteArrived = nullptr;
-  UpdateProviderHooks.AlertsSourceChanged = nullptr;
-  UpdateProviderHooks.OrdersQuoteArrived = nullptr;
+  // The alerts and orders are gone with their operators: what still arrives reaches none.
+  UpdateProviderHooks.AlertsDataArrived = [](const TStockDataRef&) {};
+  UpdateProviderHooks.AlertsQuoteArrived = [](std::uint16_t, const TIntradayBuffer&) {};
+  UpdateProviderHooks.AlertsSourceChanged = [] {};
+  UpdateProviderHooks.OrdersQuoteArrived = [](std::uint16_t, const TIntradayBuffer&) {};
 }
 
 void FreeResources() {

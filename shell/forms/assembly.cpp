@@ -412,6 +412,57 @@ void CreateExplorers() {
   }
 }
 
+// The hub's way to the explorers, the save dialog and the table windows (their own wiring may
+// replace these once they offer more).
+void InstallHubHooks() {
+  auto& h = UpdateProviderHooks;
+  h.ExplorerExists = [](int root) { return ExplorerWindow(root) != nullptr; };
+  h.ExplorerContentsChanged = [](int root, const TSourceAddress& a, std::uint8_t flags, const TFixedWordList& l) {
+    if (TSource* e = ExplorerWindow(root)) e->ContentsChanged(a, flags, l);
+  };
+  h.ExplorerRemoveNode = [](int root, const TSourceAddress& a) {
+    if (TSource* e = ExplorerWindow(root)) e->RemoveNode(a);
+  };
+  h.ExplorerRenameNode = [](int root, const TSourceAddress& a) {
+    if (TSource* e = ExplorerWindow(root)) e->RenameNode(a, false);
+  };
+  h.ExplorerAddNode = [](int root, const TSourceAddress& a) {
+    if (TSource* e = ExplorerWindow(root)) e->AddNode(a, false);
+  };
+  h.ExplorerSetActiveFilter = [](int root, const TSourceAddress& a) {
+    if (TSource* e = ExplorerWindow(root)) e->MarkActiveFilter(a);
+  };
+  h.ExplorerStartRename = [](const TSourceAddress& a) {
+    if (auto* e = dynamic_cast<TSource*>(QApplication::activeWindow())) e->StartRename(a);
+  };
+  h.SaveDialogVisible = [] { return Visible(SaveDialog()); };
+  h.SaveDialogRemoveNode = [](const TSourceAddress& a) {
+    if (Tsavedialog* d = SaveDialog()) d->RemoveNode(a);
+  };
+  h.SaveDialogAddNode = [](const TSourceAddress& a) {
+    if (Tsavedialog* d = SaveDialog()) d->AddNode(a, false);
+  };
+  // Flag 4: the change goes through the source's list (bound for the occasion when no window
+  // shows it), which saves it and tells whoever listens; a list nobody listens to is let go.
+  h.TableApplyChange = [](const TSourceAddress& a, std::uint8_t flags, const TFixedWordList& stocks) {
+    const int n = OpenSymbolList(a, -1);
+    if (n < 0) return;
+    tslist* l = SymbolLists[static_cast<std::size_t>(n)];
+    l->ApplyChange(static_cast<std::uint8_t>((flags & ~cfApply) | cfSave), stocks);
+    l->ReleaseIfUnused();
+  };
+  h.TableStartRename = [](const TSourceAddress&) {
+    auto* t = dynamic_cast<Tactive_grid*>(QApplication::activeWindow());
+    if (t != nullptr && t->formcaption != nullptr && t->formcaption->RenameCaption()) t->formcaption->StartRename();
+  };
+  h.ActiveWindow = [] {
+    QWidget* w = QApplication::activeWindow();
+    if (dynamic_cast<TSource*>(w) != nullptr) return TActiveWindowKind::Explorer;
+    if (dynamic_cast<Tactive_grid*>(w) != nullptr) return TActiveWindowKind::Table;
+    return TActiveWindowKind::Other;
+  };
+}
+
 void InstallStartupHooks() {
   StartupHooks.CreateWindows = CreateWindows;
   StartupHooks.PumpMessages = Pump;
@@ -579,6 +630,7 @@ TStartupResult AssembleProgram(const TCommandLine& line) {
   });
   InstallStartupHooks();
   InstallShutdownHooks();
+  InstallHubHooks();
   return RunStartup(line);
 }
 

@@ -65,6 +65,11 @@ class StartupTest : public ::testing::Test {
       *seam = [] {};
     ShutdownHooks.SaveOperations = SaveOperations;
     ShutdownHooks.MainTableSource = [](TSourceAddress&) { return false; };
+    // No explorer and no save dialog here: the hub reaches neither.
+    UpdateProviderHooks.ExplorerExists = [](int) { return false; };
+    UpdateProviderHooks.SaveDialogVisible = [] { return false; };
+    UpdateProviderHooks.ActiveWindow = [] { return TActiveWindowKind::Other; };
+    UpdateProviderHooks.TableApplyChange = [](const TSourceAddress&, std::uint8_t, const TFixedWordList&) {};
     StartupHooks.CreateWindows = [this](TWindowGroup g) { windows_.push_back(g); };
     StartupHooks.PumpMessages = [this] { TakeStatus(); };
     StartupHooks.Pause = [](int) {};
@@ -92,6 +97,7 @@ class StartupTest : public ::testing::Test {
     SettingsIni.reset();
     StartupHooks = {};
     ShutdownHooks = {};
+    UpdateProviderHooks = {};
     ShellServiceHooks = {};
     SettingsHooks = {};
     ResetSettingsGlobals();
