@@ -1,6 +1,7 @@
 #include "market_data/historic.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "market_data/_charting.h"
 #include "market_data/_fundamental.h"
@@ -57,31 +58,14 @@ void DropInvalidLastPoint(TOHLCData& data) {
   if (last >= 2 && data.Valid[last] == 0) data.Last = last - 1;
 }
 
+// The answer replaces the stored bars only over the days it covers (ReplaceBarsOverSpan): a
+// cut or short answer keeps the stored bars it does not reach, and a bar without its prices is
+// no bar.
 int MergeHistoryBars(TOHLCData& data, const TPriceBar* bars, int count) {
-  if (!data.Allocated || !data.Full()) {
-    // Loaded records always carry the full set; anything else starts afresh.
-    AllocOHLCData(data, true);
-    data.Last = -1;
-  }
-  data.Last = data.SafeLast();
-  int merged = 0;
-  for (int i = 0; i < count && bars[i].Valid == 1; ++i) {
-    const TPriceBar& b = bars[i];
-    if (!(b.Date > 0)) continue;
-    if (data.Last >= OHLCMaxIndex) {
-      ClearOHLCData(data);
-      return -1;
-    }
-    int p = ++data.Last;
-    data.Open[p] = b.Open;
-    data.High[p] = b.High;
-    data.Low[p] = b.Low;
-    data.Close[p] = b.Close;
-    data.Dates[p] = b.Date;
-    data.Volume[p] = static_cast<float>(b.Volume);
-    data.Valid[p] = b.Valid;
-    ++merged;
-  }
+  std::vector<TPriceBar> answer;
+  for (int i = 0; i < count && bars[i].Valid == 1; ++i) answer.push_back(bars[i]);
+  int merged = ReplaceBarsOverSpan(data, answer, false);
+  if (merged < 0) ClearOHLCData(data);
   return merged;
 }
 

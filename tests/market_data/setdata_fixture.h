@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,8 @@ class SetDataFixture : public ::testing::Test {
       checks_.push_back(reason + (ask ? " (ask)" : ""));
       return online_;
     };
+    SetDataHooks.FeedLogonReady = [] { return true; };
+    SetDataHooks.CreateWaitAlert = [this](const TWaitAlert& a) { waitAlerts_.push_back(a.Name); };
     savedFilterHooks_ = FilterHooks;
     FilterHooks = TFilterHooks{};
     savedTimings_ = UpdateTimings;
@@ -144,6 +148,20 @@ class SetDataFixture : public ::testing::Test {
   static void WaitFor(const std::function<bool()>& done, std::source_location where = std::source_location::current()) {
     test::WaitUntil("the condition at this line", done, test::WaitBound, where);
   }
+  // Drains the executor until done() holds, for at most 10 s; false (and a failure naming
+  // what) when it never did.
+  static bool WaitBounded(const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "waited 10 s in vain for " << what;
+        return false;
+      }
+      MainThreadExecutor::Instance().Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
   TempDir root_;
   FakeHttpServer history_;
@@ -155,6 +173,7 @@ class SetDataFixture : public ::testing::Test {
   std::unique_ptr<TStockDatabase> db_;
   bool online_ = true;
   std::vector<std::string> checks_;
+  std::vector<std::string> waitAlerts_;
 
  private:
   TPaths savedPaths_;
