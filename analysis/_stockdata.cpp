@@ -172,9 +172,9 @@ void RawSeries(const TOHLCData& d, int kind, float* s) {
     case 6: each([&](int i) { return MedianPriceAt(d, i) / 10000; }); break;
     case 7: each([&](int i) { return TypicalPriceAt(d, i) / 10000; }); break;
     case 8: each([&](int i) { return b.V[i]; }); break;
-    case 9: each([&](int i) { return StochasticAt(d, DefaultDatapoints(ikStochastic), i); }); break;
+    case 9: CalcStochastic(d, DefaultDatapoints(ikStochastic), s); break;
     case 10: each([&](int i) { return WilliamsRAt(d, DefaultDatapoints(ikWilliamsR), i); }); break;
-    case 11: each([&](int i) { return RSIAt(d, b.C, DefaultDatapoints(ikRSI), i); }); break;
+    case 11: CalcRSI(d, b.C, DefaultDatapoints(ikRSI), s); break;
     case 12: each([&](int i) { return MomentumAt(d, b.C, DefaultDatapoints(ikMomentum), i); }); break;
     case 13: each([&](int i) { return RateOfChangeAt(d, b.C, DefaultDatapoints(ikRateOfChange), i); }); break;
     case 14: each([&](int i) { return RateOfChangeAt(d, b.V, DefaultDatapoints(ikVolumeROC), i); }); break;

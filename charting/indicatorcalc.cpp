@@ -51,7 +51,8 @@ V PerBar(int from, int L, const std::function<LD(int)>& value) {
 }
 
 V Stochastic(const TOHLCData& d, const TIndicatorParams& p, int L) {
-  V k = PerBar(0, L, [&](int i) { return StochasticAt(d, p.Datapoints, i); });
+  V k = Zeros();
+  if (L >= 0) CalcStochastic(d, p.Datapoints, k.data());
   if (p.Constant1 != 0) k = MA(d, k, p.Constant1, p.InternalAverageType);
   return k;
 }
@@ -279,7 +280,13 @@ TIndicatorValues ComputeIndicator(const TOHLCData& d, const TOHLCData& shown, in
       break;
     }
     case 12:
-      One(r, L > n ? PerBar(n, L, [&](int i) { return RSIAt(d, close, n, i); }) : Zeros());
+      if (L > n) {
+        V rsi = Zeros();
+        CalcRSI(d, close, n, rsi.data(), n);
+        One(r, std::move(rsi));
+      } else {
+        One(r, Zeros());
+      }
       break;
     case 13: One(r, Chaikin(d, p, L)); break;
     case 14:

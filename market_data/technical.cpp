@@ -1,7 +1,9 @@
 #include "market_data/technical.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +25,45 @@ const float* Lows(const TOHLCData& d) { return d.Low ? d.Low.get() : d.Close.get
 LD Times10000(LD v) { return std::nearbyint(v * 10000); }
 
 int LastOf(const TOHLCData& d) { return d.Allocated ? d.SafeLast() : -1; }
+
+// The series loops compute in double where the stored results were defined in long double. A
+// double result v whose error against the exact value is at most e stores the same float as the
+// long double result whenever no float rounding boundary lies within e of v (the long double
+// error is far below e): then the float is taken, otherwise that one bar is computed again the
+// long-double way. Powers of two (whose spacing differs on their two sides), zeros, subnormals
+// and values near the float range's end always take the long-double way.
+inline bool RoundsSafely(double v, double e, float f) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  const std::uint32_t exponent = (bits >> 23) & 0xffu;
+  if (exponent == 0 || exponent >= 254 || (bits & 0x7fffffu) == 0) return false;
+  // Half the spacing of floats of f's binade: 2^(exponent - 127 - 24).
+  const double half = std::bit_cast<double>(static_cast<std::uint64_t>(exponent - 127 - 24 + 1023) << 52);
+  return std::fabs(v - static_cast<double>(f)) + e < half;
+}
+
+// One step of the exponential average as it is defined; kept out of line, so that the loop
+// around it keeps its values in registers.
+[[gnu::noinline, gnu::cold]] float EMAStepInLongDouble(float prev, float x, LD k) {
+  return static_cast<float>(static_cast<LD>(prev) + (static_cast<LD>(x) - prev) * k);
+}
+
+// a + b, clearing exact when the sum was rounded (the error term of the two-sum; the build does
+// not contract it into fused operations on this target).
+double AddExactly(double a, double b, bool& exact) {
+  const double sum = a + b;
+  const double bb = sum - a;
+  const double error = (a - (sum - bb)) + (b - bb);
+  exact = exact && error == 0;
+  return sum;
+}
+
+// The change into bar j split as the per-bar RSI splits it: a rise adds to gains, anything else
+// takes from losses.
+void AddChange(const float* s, int j, double sign, double& gains, double& losses, bool& exact) {
+  const double change = AddExactly(s[j], -static_cast<double>(s[j - 1]), exact);
+  if (change > 0) gains = AddExactly(gains, sign * change, exact);
+  else losses = AddExactly(losses, -sign * change, exact);
+}
 
 LD MedianAt(const TOHLCData& d, int i) {
   if (d.Median) return d.Median[i];
@@ -62,13 +103,22 @@ void CalcEMA(const TOHLCData& d, const float* s, int n, float* out, LD k) {
   if (k == 0) k = CheckedDiv<LD>(2, static_cast<LD>(n) + 1);
   int last = LastOf(d);
   if (last < 0) return;
+  const double kd = static_cast<double>(k);
+  const double keep = 1 - kd;
   // One pass reading s[i] before out[i] is written, so that s and out may be one array.
-  LD prev = s[0];
-  out[0] = s[0];
+  float prev = s[0];
+  out[0] = prev;
   for (int i = 1; i <= last; ++i) {
-    LD v = prev + (s[i] - prev) * k;
-    out[i] = static_cast<float>(v);
-    prev = out[i];  // the stored value seeds the next step, as a series of floats would
+    const float x = s[i];
+    // The stored value seeds the next step, as a series of floats would.
+    const double xk = x * kd;
+    const double p = prev;
+    const double v = p * keep + xk;
+    float f = static_cast<float>(v);
+    if (!RoundsSafely(v, (std::fabs(p) + std::fabs(static_cast<double>(x))) * 0x1p-50 + std::fabs(v) * 0x1p-51, f)) [[unlikely]]
+      f = EMAStepInLongDouble(prev, x, k);
+    out[i] = f;
+    prev = f;
   }
 }
 
@@ -227,6 +277,147 @@ LD StdDevOf(const TOHLCData&, const float* s, int from, int to) {
     return static_cast<LD>(CheckedRound<std::int64_t>(static_cast<double>(std::sqrt(static_cast<LD>(acc) / n / 10000) * 10000)));
   } catch (const EMathError&) {
     return 0;
+  }
+}
+
+namespace {
+
+// True when every value of s[0..last] is finite and the sums that the RSI carries (up to n + 1
+// changes of at most twice the largest value) are exact in double: all values are multiples of
+// the unit of the last place of the smallest one, so that is the case when the largest sum is
+// below 2^53 such units.
+bool ChangeSumsExact(const float* s, int last, int n) {
+  float largest = 0, smallest = INFINITY, finite = 0;
+  for (int i = 0; i <= last; ++i) {
+    const float a = std::fabs(s[i]);
+    largest = largest > a ? largest : a;
+    const float nonzero = a == 0 ? INFINITY : a;
+    smallest = smallest < nonzero ? smallest : nonzero;
+    finite += s[i] - s[i];  // stays 0 unless a value is an infinity or no number
+  }
+  if (finite != 0 || !(largest < INFINITY)) return false;
+  const int exponent = static_cast<int>((std::bit_cast<std::uint32_t>(smallest) >> 23) & 0xffu);
+  const double unit = std::ldexp(1.0, (exponent == 0 ? 1 : std::min(exponent, 254)) - 127 - 23);
+  return (static_cast<double>(n) + 1) * 2 * largest < std::ldexp(unit, 53);
+}
+
+// The RSI of the window's sums, or the per-bar routine's value where the float is in doubt.
+// 100 - 100 / (1 + rs) is formed as 100 g / (g + l), or 100 g / (1 + g) without losses: three
+// roundings of the result; the long-double form loses up to a few units of 2^-64 of 100 in its
+// last difference.
+[[gnu::noinline, gnu::cold]] float RSIPerBar(const TOHLCData& d, const float* s, int n, int i) {
+  return static_cast<float>(RSIAt(d, s, n, i));
+}
+
+inline float RSIOfSums(double gains, double losses, const TOHLCData& d, const float* s, int n, int i) {
+  if (gains == 0) return 0;  // rs is 0 and so is the value
+  const double v = 100 * gains / (losses == 0 ? 1 + gains : gains + losses);
+  const float f = static_cast<float>(v);
+  if (RoundsSafely(v, v * 0x1p-51 + 0x1p-54, f)) [[likely]]
+    return f;
+  return RSIPerBar(d, s, n, i);
+}
+
+}  // namespace
+
+void CalcRSI(const TOHLCData& d, const float* s, int n, float* out, int from) {
+  n = EffectivePeriod(n);
+  const int last = LastOf(d);
+  from = std::max(from, 0);
+  if (from > last) return;
+  auto changeOf = [s](int j) { return static_cast<double>(s[j]) - s[j - 1]; };
+  auto gainOf = [](double change) { return change > 0 ? change : 0.0; };
+  auto lossOf = [](double change) { return change > 0 ? 0.0 : -change; };
+  if (ChangeSumsExact(s, last, n)) {
+    // Prices: every sum is exact, so the window's sums are carried from bar to bar in any order.
+    double gains = 0, losses = 0;
+    for (int j = std::max(from - n + 1, 1); j <= from; ++j) gains += gainOf(changeOf(j)), losses += lossOf(changeOf(j));
+    out[from] = RSIOfSums(gains, losses, d, s, n, from);
+    // Until the window is full nothing leaves it.
+    int i = from + 1;
+    for (; i <= std::min(n, last); ++i) {
+      const double in = changeOf(i);
+      gains += gainOf(in);
+      losses += lossOf(in);
+      out[i] = RSIOfSums(gains, losses, d, s, n, i);
+    }
+    for (; i <= last; ++i) {
+      const double in = changeOf(i), gone = changeOf(i - n);
+      gains += gainOf(in) - gainOf(gone);
+      losses += lossOf(in) - lossOf(gone);
+      out[i] = RSIOfSums(gains, losses, d, s, n, i);
+    }
+    return;
+  }
+  // Anything else: the sums are carried while every step is exact, and after a rounded step the
+  // window is summed afresh until they are exact again; bars whose sums stay in doubt take the
+  // per-bar routine.
+  double gains = 0, losses = 0;
+  bool exact = false;
+  auto sumWindow = [&](int i) {
+    gains = losses = 0;
+    exact = true;
+    for (int j = std::max(i - n + 1, 1); j <= i; ++j) AddChange(s, j, 1, gains, losses, exact);
+  };
+  sumWindow(from);
+  for (int i = from;;) {
+    out[i] = exact ? RSIOfSums(gains, losses, d, s, n, i) : static_cast<float>(RSIAt(d, s, n, i));
+    if (++i > last) break;
+    if (exact) {
+      AddChange(s, i, 1, gains, losses, exact);
+      if (i - n >= 1) AddChange(s, i - n, -1, gains, losses, exact);
+    }
+    if (!exact) sumWindow(i);
+  }
+}
+
+void CalcStochastic(const TOHLCData& d, int n, float* out, int from) {
+  n = EffectivePeriod(n);
+  const int last = LastOf(d);
+  from = std::max(from, 0);
+  if (from > last) return;
+  const float* c = d.Close.get();
+  // The window's extremes from blocks of n bars starting at bar 0: the extremes of a block's
+  // tail, from each bar to the block's end, are taken once backwards; walking forwards, those of
+  // the block's head up to the bar are carried. A window [i - n + 1, i] is the tail of one block
+  // and the head of the next. Extremes are exact whatever the order they are taken in; a window
+  // holding a close that is no number goes to the per-bar routine, which defines its value.
+  std::vector<float> tailLow(static_cast<std::size_t>(last) + 1), tailHigh(static_cast<std::size_t>(last) + 1);
+  for (int b = (last / n) * n; b >= 0; b -= n) {
+    const int end = std::min(b + n - 1, last);
+    float lo = c[end], hi = c[end];
+    for (int j = end; j >= b; --j) {
+      lo = std::min(lo, c[j]);
+      hi = std::max(hi, c[j]);
+      tailLow[static_cast<std::size_t>(j)] = lo;
+      tailHigh[static_cast<std::size_t>(j)] = hi;
+    }
+  }
+  float headLow = 0, headHigh = 0;
+  int noNumberAt = -1;
+  for (int i = std::max(from - n + 1, 0); i < from; ++i)
+    if (std::isnan(c[i])) noNumberAt = i;
+  for (int i = (from / n) * n; i < from; ++i) {
+    headLow = i % n == 0 ? c[i] : std::min(headLow, c[i]);
+    headHigh = i % n == 0 ? c[i] : std::max(headHigh, c[i]);
+  }
+  for (int i = from; i <= last; ++i) {
+    const float x = c[i];
+    if (std::isnan(x)) noNumberAt = i;
+    const bool blockStart = i % n == 0;
+    headLow = blockStart ? x : std::min(headLow, x);
+    headHigh = blockStart ? x : std::max(headHigh, x);
+    const int start = i - n + 1;
+    float lo = headLow, hi = headHigh;
+    if (start > 0) {
+      lo = std::min(lo, tailLow[static_cast<std::size_t>(start)]);
+      hi = std::max(hi, tailHigh[static_cast<std::size_t>(start)]);
+    }
+    const double v = (static_cast<double>(x) - lo) / (static_cast<double>(hi) - lo) * 100;
+    float f = hi == lo ? 100.0f : lo == x ? 0.0f : static_cast<float>(v);
+    if (noNumberAt >= start || (hi != lo && lo != x && !RoundsSafely(v, std::fabs(v) * 0x1p-50, f)))
+      f = static_cast<float>(StochasticAt(d, n, i));
+    out[i] = f;
   }
 }
 
