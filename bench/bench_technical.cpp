@@ -92,6 +92,8 @@ void BM_RatiosToSMA20(benchmark::State& state) {
       {"EMA20", [&] { CalcEMA(d, d.Close.get(), 20, out.data()); }},
       {"RSI14", [&] { CalcRSI(d, d.Close.get(), 14, out.data()); }},
       {"StochasticK14", [&] { CalcStochastic(d, 14, out.data()); }},
+      {"WilliamsR14", [&] { CalcWilliamsR(d, 14, out.data()); }},
+      {"VHF28", [&] { CalcVHF(d, 28, out.data()); }},
   };
   std::vector<double> best(kernels.size(), 1e9);
   for (auto _ : state) {

@@ -307,14 +307,24 @@ TIndicatorValues ComputeIndicator(const TOHLCData& d, const TOHLCData& shown, in
     case 23:
       One(r, PerBar(n - 1, L, [&](int i) { return StdDevOf(d, close, i - n + 1, i) / 10000; }));
       break;
-    case 24: One(r, PerBar(n, L, [&](int i) { return VHFAt(d, n, i); })); break;
+    case 24: {
+      V vhf = Zeros();
+      CalcVHF(d, n, vhf.data(), n);
+      One(r, std::move(vhf));
+      break;
+    }
     case 25: One(r, Volatility(d, p, L)); break;
     case 26: One(r, VolumeOsc(d, p, L)); break;
     case 27: One(r, VolumeRoc(d, p, L)); break;
     case 28: One(r, PerBar(0, L, [&](int i) { return WeightedPriceAt(d, i) / 10000; })); break;
     case 29: One(r, PerBar(0, L, [&](int i) { return MedianPriceAt(d, i) / 10000; })); break;
     case 30: One(r, PerBar(0, L, [&](int i) { return TypicalPriceAt(d, i) / 10000; })); break;
-    case 31: One(r, PerBar(n - 1, L, [&](int i) { return WilliamsRAt(d, n, i); })); break;
+    case 31: {
+      V williams = Zeros();
+      CalcWilliamsR(d, n, williams.data(), n - 1);
+      One(r, std::move(williams));
+      break;
+    }
     case 32: One(r, Dma(d, p)); break;
     default: break;  // 1, 2, 17 and 33 draw what others compute
   }

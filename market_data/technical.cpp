@@ -371,54 +371,118 @@ void CalcRSI(const TOHLCData& d, const float* s, int n, float* out, int from) {
   }
 }
 
-void CalcStochastic(const TOHLCData& d, int n, float* out, int from) {
-  n = EffectivePeriod(n);
-  const int last = LastOf(d);
-  from = std::max(from, 0);
-  if (from > last) return;
-  const float* c = d.Close.get();
-  // The window's extremes from blocks of n bars starting at bar 0: the extremes of a block's
-  // tail, from each bar to the block's end, are taken once backwards; walking forwards, those of
-  // the block's head up to the bar are carried. A window [i - n + 1, i] is the tail of one block
-  // and the head of the next. Extremes are exact whatever the order they are taken in; a window
-  // holding a close that is no number goes to the per-bar routine, which defines its value.
+namespace {
+
+// The lowest of lows and the highest of highs over each window [max(i - n + 1, 0), i], i from
+// `from` to last, handed to visit(i, lowest, highest, clean) in order; clean is false when a
+// value of the window (or one of its own bars) is no number, so that the caller leaves those
+// bars to the per-bar routine, which defines them. Blocks of n bars start at bar 0: the
+// extremes of each block's tail, from a bar to the block's end, are taken once backwards;
+// walking forwards, those of the block's head up to the bar are carried. A window is the tail
+// of one block and the head of the next. Extremes are exact in whatever order they are taken.
+template <class Visit>
+void WindowExtremes(const float* lows, const float* highs, int n, int from, int last, Visit&& visit) {
   std::vector<float> tailLow(static_cast<std::size_t>(last) + 1), tailHigh(static_cast<std::size_t>(last) + 1);
   for (int b = (last / n) * n; b >= 0; b -= n) {
     const int end = std::min(b + n - 1, last);
-    float lo = c[end], hi = c[end];
+    float lo = lows[end], hi = highs[end];
     for (int j = end; j >= b; --j) {
-      lo = std::min(lo, c[j]);
-      hi = std::max(hi, c[j]);
+      lo = std::min(lo, lows[j]);
+      hi = std::max(hi, highs[j]);
       tailLow[static_cast<std::size_t>(j)] = lo;
       tailHigh[static_cast<std::size_t>(j)] = hi;
     }
   }
   float headLow = 0, headHigh = 0;
   int noNumberAt = -1;
-  for (int i = std::max(from - n + 1, 0); i < from; ++i)
-    if (std::isnan(c[i])) noNumberAt = i;
-  for (int i = (from / n) * n; i < from; ++i) {
-    headLow = i % n == 0 ? c[i] : std::min(headLow, c[i]);
-    headHigh = i % n == 0 ? c[i] : std::max(headHigh, c[i]);
+  auto note = [&](int j) {
+    if (std::isnan(lows[j]) || std::isnan(highs[j])) noNumberAt = j;
+  };
+  for (int j = std::max(from - n + 1, 0); j < from; ++j) note(j);
+  for (int j = (from / n) * n; j < from; ++j) {
+    headLow = j % n == 0 ? lows[j] : std::min(headLow, lows[j]);
+    headHigh = j % n == 0 ? highs[j] : std::max(headHigh, highs[j]);
   }
   for (int i = from; i <= last; ++i) {
-    const float x = c[i];
-    if (std::isnan(x)) noNumberAt = i;
+    note(i);
     const bool blockStart = i % n == 0;
-    headLow = blockStart ? x : std::min(headLow, x);
-    headHigh = blockStart ? x : std::max(headHigh, x);
+    headLow = blockStart ? lows[i] : std::min(headLow, lows[i]);
+    headHigh = blockStart ? highs[i] : std::max(headHigh, highs[i]);
     const int start = i - n + 1;
     float lo = headLow, hi = headHigh;
     if (start > 0) {
       lo = std::min(lo, tailLow[static_cast<std::size_t>(start)]);
       hi = std::max(hi, tailHigh[static_cast<std::size_t>(start)]);
     }
+    visit(i, lo, hi, noNumberAt < start);
+  }
+}
+
+[[gnu::noinline, gnu::cold]] float StochasticPerBar(const TOHLCData& d, int n, int i) {
+  return static_cast<float>(StochasticAt(d, n, i));
+}
+[[gnu::noinline, gnu::cold]] float WilliamsRPerBar(const TOHLCData& d, int n, int i) {
+  return static_cast<float>(WilliamsRAt(d, n, i));
+}
+[[gnu::noinline, gnu::cold]] float VHFPerBar(const TOHLCData& d, int n, int i) {
+  return static_cast<float>(VHFAt(d, n, i));
+}
+
+}  // namespace
+
+void CalcStochastic(const TOHLCData& d, int n, float* out, int from) {
+  n = EffectivePeriod(n);
+  const int last = LastOf(d);
+  from = std::max(from, 0);
+  if (from > last) return;
+  const float* c = d.Close.get();
+  WindowExtremes(c, c, n, from, last, [&](int i, float lo, float hi, bool clean) {
+    const float x = c[i];
     const double v = (static_cast<double>(x) - lo) / (static_cast<double>(hi) - lo) * 100;
     float f = hi == lo ? 100.0f : lo == x ? 0.0f : static_cast<float>(v);
-    if (noNumberAt >= start || (hi != lo && lo != x && !RoundsSafely(v, std::fabs(v) * 0x1p-50, f)))
-      f = static_cast<float>(StochasticAt(d, n, i));
+    if (!clean || (hi != lo && lo != x && !RoundsSafely(v, std::fabs(v) * 0x1p-50, f))) f = StochasticPerBar(d, n, i);
     out[i] = f;
+  });
+}
+
+void CalcWilliamsR(const TOHLCData& d, int n, float* out, int from) {
+  n = EffectivePeriod(n);
+  const int last = LastOf(d);
+  from = std::max(from, 0);
+  if (from > last) return;
+  const float* c = d.Close.get();
+  WindowExtremes(Lows(d), Highs(d), n, from, last, [&](int i, float lo, float hi, bool clean) {
+    const float x = c[i];
+    // At the window's high the value is exactly 0 (negative zero), in double as in long double.
+    const double v = (static_cast<double>(hi) - x) / std::max(static_cast<double>(hi) - lo, 1.0 / 32) * -100;
+    float f = static_cast<float>(v);
+    if (!clean || std::isnan(x) || (v != 0 && !RoundsSafely(v, std::fabs(v) * 0x1p-50, f))) f = WilliamsRPerBar(d, n, i);
+    out[i] = f;
+  });
+}
+
+void CalcVHF(const TOHLCData& d, int n, float* out, int from) {
+  n = EffectivePeriod(n);
+  const int last = LastOf(d);
+  from = std::max(from, 0);
+  if (from > last) return;
+  const float* c = d.Close.get();
+  if (!ChangeSumsExact(c, last, n)) {
+    // Values whose sums would be rounded: bar by bar, as the per-bar routine defines them.
+    for (int i = from; i <= last; ++i) out[i] = VHFPerBar(d, n, i);
+    return;
   }
+  // The window's sum of absolute changes [max(i - n + 1, 1), i], exact, carried from bar to bar.
+  auto move = [c](int j) { return std::fabs(static_cast<double>(c[j]) - c[j - 1]); };
+  double sum = 0;
+  for (int j = std::max(from - n + 1, 1); j <= from; ++j) sum += move(j);
+  WindowExtremes(c, c, n, from, last, [&](int i, float lo, float hi, bool) {
+    if (i > from) sum += move(i) - (i - n >= 1 ? move(i - n) : 0.0);
+    const double v = std::fabs(static_cast<double>(hi) - lo) / std::max(sum, 1.0 / 32);
+    float f = static_cast<float>(v);
+    if (v != 0 && !RoundsSafely(v, v * 0x1p-51, f)) f = VHFPerBar(d, n, i);
+    out[i] = f;
+  });
 }
 
 LD StochasticAt(const TOHLCData& d, int n, int i) {

@@ -60,6 +60,8 @@ inline void CalcParabolicSAR(const TOHLCData& d, TSARSeries& s) { CalcParabolicS
 // floats as the per-bar routine gives. s and out must be different arrays.
 void CalcRSI(const TOHLCData& d, const float* s, int n, float* out, int from = 0);
 void CalcStochastic(const TOHLCData& d, int n, float* out, int from = 0);
+void CalcWilliamsR(const TOHLCData& d, int n, float* out, int from = 0);
+void CalcVHF(const TOHLCData& d, int n, float* out, int from = 0);
 
 // ---- per-bar routines ----
 long double TrueRangeAt(const TOHLCData& d, int i);

@@ -1,6 +1,6 @@
 // The one-pass series routines against the routines they replace, kept here as they were: the
-// exponential average stepping in long double, and the RSI and stochastic computed bar by bar
-// over their whole window.
+// exponential average stepping in long double, and the RSI, stochastic, Williams %R and VHF
+// computed bar by bar over their whole window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +60,34 @@ LD ReferenceStochasticAt(const float* c, int n, int i) {
   return (c[i] - lo) / (hi - lo) * 100;
 }
 
+const float* HighsOf(const TOHLCData& d) { return d.High ? d.High.get() : d.Close.get(); }
+const float* LowsOf(const TOHLCData& d) { return d.Low ? d.Low.get() : d.Close.get(); }
+
+// The extremes as HighestLowest takes them: from the first value of the range on.
+void ReferenceRange(const float* hs, const float* ls, int from, int to, double& highest, double& lowest) {
+  highest = hs[from], lowest = ls[from];
+  for (int j = from; j <= to; ++j) {
+    if (hs[j] > highest) highest = hs[j];
+    if (ls[j] < lowest) lowest = ls[j];
+  }
+}
+
+LD ReferenceWilliamsRAt(const TOHLCData& d, int n, int i) {
+  n = EffectivePeriod(n);
+  double hi, lo;
+  ReferenceRange(HighsOf(d), LowsOf(d), std::max(i - n + 1, 0), i, hi, lo);
+  return (hi - static_cast<LD>(d.Close[i])) / std::max<LD>(hi - lo, 1.0L / 32) * -100;
+}
+
+LD ReferenceVHFAt(const TOHLCData& d, int n, int i) {
+  n = EffectivePeriod(n);
+  LD sum = 0;
+  for (int j = std::max(i - n + 1, 1); j <= i; ++j) sum += std::fabs(static_cast<LD>(d.Close[j]) - d.Close[j - 1]);
+  double hi, lo;
+  ReferenceRange(d.Close.get(), d.Close.get(), std::max(i - n + 1, 0), i, hi, lo);
+  return std::fabs(static_cast<LD>(hi) - lo) / std::max<LD>(sum, 1.0L / 32);
+}
+
 // ---- series ----
 
 // A daily random walk of closes: steps of up to 2 % either way, rounded to cents, as prices are.
@@ -106,14 +134,20 @@ std::vector<float> WithNonNumbers(std::vector<float> v) {
   return v;
 }
 
+// Closes with highs and lows around them (a spread that varies with the bar), as bars have.
 TOHLCData Record(const std::vector<float>& closes) {
   TOHLCData d = test::MakeCloses(closes);
+  for (int i = 0; i <= d.Last; ++i) {
+    const float c = d.Close[i];
+    const float spread = std::fabs(c) * static_cast<float>(i % 7) / 200;
+    d.High[i] = c + spread;
+    d.Low[i] = c - spread * 1.5f;
+  }
   return d;
 }
 
 bool SameFloat(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b)) ||
-         (a == 0 && b == 0);
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
 struct SeriesCase {
@@ -182,6 +216,18 @@ TEST(TechnicalSeries, OnePassGivesTheFloatsOfTheOldRoutines) {
       for (int i = 0; i <= last; ++i) expected[static_cast<std::size_t>(i)] = static_cast<float>(ReferenceStochasticAt(s, n, i));
       CalcStochastic(d, n, actual.data());
       ExpectSameSeries(expected, actual, 0, OHLCMaxIndex);
+
+      std::fill(expected.begin(), expected.end(), -7.0f);
+      std::fill(actual.begin(), actual.end(), -7.0f);
+      for (int i = n - 1; i <= last; ++i) expected[static_cast<std::size_t>(i)] = static_cast<float>(ReferenceWilliamsRAt(d, n, i));
+      CalcWilliamsR(d, n, actual.data(), n - 1);
+      ExpectSameSeries(expected, actual, 0, OHLCMaxIndex);
+
+      std::fill(expected.begin(), expected.end(), -7.0f);
+      std::fill(actual.begin(), actual.end(), -7.0f);
+      for (int i = n; i <= last; ++i) expected[static_cast<std::size_t>(i)] = static_cast<float>(ReferenceVHFAt(d, n, i));
+      CalcVHF(d, n, actual.data(), n);
+      ExpectSameSeries(expected, actual, 0, OHLCMaxIndex);
     }
   }
 }
@@ -196,15 +242,21 @@ TEST(TechnicalSeries, StartBarsShortRecordsAndPeriodsBelowOne) {
   };
   for (const Case& c : std::vector<Case>{{14, 0}, {14, 13}, {14, 29}, {14, 40}, {0, 0}, {-3, 5}, {50, 0}}) {
     SCOPED_TRACE(std::to_string(c.n) + " from " + std::to_string(c.from));
-    std::vector<float> rsi(OHLCPoints, -7.0f), stochastic(OHLCPoints, -7.0f);
+    std::vector<float> rsi(OHLCPoints, -7.0f), stochastic(OHLCPoints, -7.0f), williams(OHLCPoints, -7.0f),
+        vhf(OHLCPoints, -7.0f);
     CalcRSI(d, s, c.n, rsi.data(), c.from);
     CalcStochastic(d, c.n, stochastic.data(), c.from);
+    CalcWilliamsR(d, c.n, williams.data(), c.from);
+    CalcVHF(d, c.n, vhf.data(), c.from);
     for (int i = 0; i < 60; ++i) {
       const bool inside = i >= c.from && i <= d.Last;
       EXPECT_TRUE(SameFloat(rsi[static_cast<std::size_t>(i)], inside ? static_cast<float>(RSIAt(d, s, c.n, i)) : -7.0f)) << i;
       EXPECT_TRUE(SameFloat(stochastic[static_cast<std::size_t>(i)],
                             inside ? static_cast<float>(StochasticAt(d, c.n, i)) : -7.0f))
           << i;
+      EXPECT_TRUE(SameFloat(williams[static_cast<std::size_t>(i)], inside ? static_cast<float>(WilliamsRAt(d, c.n, i)) : -7.0f))
+          << i;
+      EXPECT_TRUE(SameFloat(vhf[static_cast<std::size_t>(i)], inside ? static_cast<float>(VHFAt(d, c.n, i)) : -7.0f)) << i;
     }
   }
 }
