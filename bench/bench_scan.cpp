@@ -97,13 +97,14 @@ ScanData& Data() {
 }
 
 // The real scan thread over the database scope, to its end.
-double RunScan(int& passing) {
+double RunScan(int& passing, int workers = 0) {
   ScanData& d = Data();
   passing = 0;
   OnSourceContentsChanged.Bind(&d, [&](const TSourceAddress& a, std::uint8_t, const TFixedWordList& l) {
     if (SameSource(a, ChildSource(d.result, 0))) passing += l.Count;
   });
   TScanThread thread(nullptr, TScanTimings{}, TScanEventHooks{});
+  thread.Workers = workers;
   thread.CriteriaNode = d.criteria;
   thread.ResultNode = d.result;
   TSourceAddress database;
@@ -183,6 +184,23 @@ void BM_ScanShippedDatabase(benchmark::State& state) {
   StockDatabase = Data().full.get();
 }
 BENCHMARK(BM_ScanShippedDatabase)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The same scan with one worker, as the scan ran before it had a pool.
+void BM_ScanShippedDatabaseOneWorker(benchmark::State& state) {
+  Data();
+  StockDatabase = Data().shipped.get();
+  const int stocks = LastStockIndex(*StockDatabase) + 1;
+  int passing = 0;
+  for (auto _ : state) {
+    const double cpu0 = CpuSeconds();
+    const double scan = RunScan(passing, 1);
+    const double cpu = CpuSeconds() - cpu0;
+    state.SetIterationTime(scan);
+    Report(state, stocks, scan, cpu, passing);
+  }
+  StockDatabase = Data().full.get();
+}
+BENCHMARK(BM_ScanShippedDatabaseOneWorker)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 }  // namespace quorin
