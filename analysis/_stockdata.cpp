@@ -182,7 +182,7 @@ void RawSeries(const TOHLCData& d, int kind, float* s) {
     case 16: each([&](int i) { return AccumDistAt(d, i); }); break;
     case 17: MoneyFlowIndex(d, b, s); break;
     case 18: if (b.Last >= 0) NegativeVolumeIndex(b, s); break;
-    case 19: each([&](int i) { return DemandIndexAt(d, DefaultDatapoints(ikDemandIndex), i); }); break;
+    case 19: CalcDemandIndex(d, DefaultDatapoints(ikDemandIndex), s); break;
     case 20: {
       TDMISeries dmi;
       CalcDMI(d, DefaultAveragePeriod(ikADX), dmi);

@@ -94,6 +94,7 @@ void BM_RatiosToSMA20(benchmark::State& state) {
       {"StochasticK14", [&] { CalcStochastic(d, 14, out.data()); }},
       {"WilliamsR14", [&] { CalcWilliamsR(d, 14, out.data()); }},
       {"VHF28", [&] { CalcVHF(d, 28, out.data()); }},
+      {"DemandIndex10", [&] { CalcDemandIndex(d, 10, out.data()); }},
   };
   std::vector<double> best(kernels.size(), 1e9);
   for (auto _ : state) {

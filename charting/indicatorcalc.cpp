@@ -255,7 +255,12 @@ TIndicatorValues ComputeIndicator(const TOHLCData& d, const TOHLCData& shown, in
     case 4: One(r, OnBalance(d, L)); break;
     case 5: One(r, PerBar(0, L, [&](int i) { return RateOfChangeAt(d, close, n, i); })); break;
     case 6: Macd(d, p, L, r); break;
-    case 7: One(r, PerBar(0, L, [&](int i) { return DemandIndexAt(d, n, i); })); break;
+    case 7: {
+      V demand = Zeros();
+      Guarded([&] { CalcDemandIndex(d, n, demand.data()); });
+      One(r, std::move(demand));
+      break;
+    }
     case 8: Bollinger(d, p, L, r); break;
     case 9:
       if (shown.Allocated && shown.Close) {

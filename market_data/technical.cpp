@@ -282,24 +282,36 @@ LD StdDevOf(const TOHLCData&, const float* s, int from, int to) {
 
 namespace {
 
-// True when every value of s[0..last] is finite and the sums that the RSI carries (up to n + 1
-// changes of at most twice the largest value) are exact in double: all values are multiples of
-// the unit of the last place of the smallest one, so that is the case when the largest sum is
-// below 2^53 such units.
-bool ChangeSumsExact(const float* s, int last, int n) {
-  float largest = 0, smallest = INFINITY, finite = 0;
+// True when every value of a[0..last] and b[0..last] is finite and sums of up to n + 1 terms of
+// at most twice the largest value (changes between bars, or half ranges between the two arrays)
+// are exact in double: all values are multiples of the unit u of the last place of the smallest
+// one (the halves of u/2), so that is the case when (n + 1) times twice the largest value is
+// below 2^53 u.
+// The largest and the smallest non-zero magnitude of s[0..last], and a sum that stays 0 unless
+// a value is an infinity or no number (one plain loop the compiler turns into vector code).
+void Magnitudes(const float* s, int last, float& largest, float& smallest, float& finite) {
+  float lg = largest, sm = smallest, fin = finite;
   for (int i = 0; i <= last; ++i) {
-    const float a = std::fabs(s[i]);
-    largest = largest > a ? largest : a;
-    const float nonzero = a == 0 ? INFINITY : a;
-    smallest = smallest < nonzero ? smallest : nonzero;
-    finite += s[i] - s[i];  // stays 0 unless a value is an infinity or no number
+    const float v = std::fabs(s[i]);
+    lg = lg > v ? lg : v;
+    const float nonzero = v == 0 ? INFINITY : v;
+    sm = sm < nonzero ? sm : nonzero;
+    fin += s[i] - s[i];
   }
+  largest = lg, smallest = sm, finite = fin;
+}
+
+bool SumsExact(const float* a, const float* b, int last, int n) {
+  float largest = 0, smallest = INFINITY, finite = 0;
+  Magnitudes(a, last, largest, smallest, finite);
+  if (b != a) Magnitudes(b, last, largest, smallest, finite);
   if (finite != 0 || !(largest < INFINITY)) return false;
   const int exponent = static_cast<int>((std::bit_cast<std::uint32_t>(smallest) >> 23) & 0xffu);
   const double unit = std::ldexp(1.0, (exponent == 0 ? 1 : std::min(exponent, 254)) - 127 - 23);
   return (static_cast<double>(n) + 1) * 2 * largest < std::ldexp(unit, 53);
 }
+
+bool ChangeSumsExact(const float* s, int last, int n) { return SumsExact(s, s, last, n); }
 
 // The RSI of the window's sums, or the per-bar routine's value where the float is in doubt.
 // 100 - 100 / (1 + rs) is formed as 100 g / (g + l), or 100 g / (1 + g) without losses: three
@@ -424,6 +436,9 @@ void WindowExtremes(const float* lows, const float* highs, int n, int from, int 
 [[gnu::noinline, gnu::cold]] float WilliamsRPerBar(const TOHLCData& d, int n, int i) {
   return static_cast<float>(WilliamsRAt(d, n, i));
 }
+[[gnu::noinline, gnu::cold]] float DemandIndexPerBar(const TOHLCData& d, int n, int i) {
+  return static_cast<float>(DemandIndexAt(d, n, i));
+}
 [[gnu::noinline, gnu::cold]] float VHFPerBar(const TOHLCData& d, int n, int i) {
   return static_cast<float>(VHFAt(d, n, i));
 }
@@ -483,6 +498,52 @@ void CalcVHF(const TOHLCData& d, int n, float* out, int from) {
     if (v != 0 && !RoundsSafely(v, v * 0x1p-51, f)) f = VHFPerBar(d, n, i);
     out[i] = f;
   });
+}
+
+void CalcDemandIndex(const TOHLCData& d, int n, float* out, int from) {
+  n = EffectivePeriod(n);
+  const int last = LastOf(d);
+  from = std::max(from, 0);
+  const float* h = Highs(d);
+  const float* l = Lows(d);
+  const float* c = d.Close.get();
+  const float* volume = d.Volume.get();
+  for (; from <= std::min(last, n - 1); ++from) out[from] = 0;  // below the period
+  if (from > last) return;
+  if (!SumsExact(h, l, last, n)) {
+    for (int i = from; i <= last; ++i) out[i] = DemandIndexPerBar(d, n, i);
+    return;
+  }
+  // The window's sum of half ranges over [i - n + 1, i], exact, carried from bar to bar.
+  auto half = [&](int j) {
+    return (static_cast<double>(std::max(h[j - 1], h[j])) - std::min(l[j - 1], l[j])) / 2;
+  };
+  double sum = 0;
+  for (int j = from - n + 1; j <= from; ++j) sum += half(j);
+  for (int i = from; i <= last; ++i) {
+    if (i > from) sum += half(i) - half(i - n);
+    const double average = sum / n;
+    const double k = 3 * static_cast<double>(c[i]) / average;
+    const double p = static_cast<double>(c[i]) / c[i - 1] * k;
+    const double v = volume[i];
+    const double selling = v / p;
+    const double pressure = v / selling;
+    // Each quotient here is what the per-bar routine's checked division gives when every value
+    // on the way is a normal number; anything else (a zero divisor, an overflow, a value that
+    // is no number, a zero volume after all) is the per-bar routine's to decide, errors included.
+    auto normal = [](double x) { return std::isnormal(x); };
+    float f;
+    if (v != 0 && normal(average) && normal(k) && normal(p) && normal(selling) && normal(pressure) &&
+        c[i - 1] != 0) {
+      const double result = c[i] > c[i - 1] ? pressure : -pressure;
+      f = static_cast<float>(result);
+      // Seven roundings of the result; the bound allows more than twice that.
+      if (!RoundsSafely(result, std::fabs(result) * 0x1p-49, f)) f = DemandIndexPerBar(d, n, i);
+    } else {
+      f = DemandIndexPerBar(d, n, i);
+    }
+    out[i] = f;
+  }
 }
 
 LD StochasticAt(const TOHLCData& d, int n, int i) {

@@ -62,6 +62,8 @@ void CalcRSI(const TOHLCData& d, const float* s, int n, float* out, int from = 0
 void CalcStochastic(const TOHLCData& d, int n, float* out, int from = 0);
 void CalcWilliamsR(const TOHLCData& d, int n, float* out, int from = 0);
 void CalcVHF(const TOHLCData& d, int n, float* out, int from = 0);
+// Throws EMathError at the first bar whose per-bar value does, with the bars before it written.
+void CalcDemandIndex(const TOHLCData& d, int n, float* out, int from = 0);
 
 // ---- per-bar routines ----
 long double TrueRangeAt(const TOHLCData& d, int i);

@@ -1,6 +1,6 @@
 // The one-pass series routines against the routines they replace, kept here as they were: the
-// exponential average stepping in long double, and the RSI, stochastic, Williams %R and VHF
-// computed bar by bar over their whole window.
+// exponential average stepping in long double, and the RSI, stochastic, Williams %R, VHF and
+// demand index computed bar by bar over their whole window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +88,25 @@ LD ReferenceVHFAt(const TOHLCData& d, int n, int i) {
   return std::fabs(static_cast<LD>(hi) - lo) / std::max<LD>(sum, 1.0L / 32);
 }
 
+LD ReferenceDemandIndexAt(const TOHLCData& d, int n, int i) {
+  n = EffectivePeriod(n);
+  if (i < n) return 0;
+  const float* h = HighsOf(d);
+  const float* l = LowsOf(d);
+  const float* c = d.Close.get();
+  LD sum = 0;
+  for (int j = i - n + 1; j <= i; ++j) sum += (static_cast<LD>(std::max(h[j - 1], h[j])) - std::min(l[j - 1], l[j])) / 2;
+  LD average = sum / n;
+  LD k = CheckedDiv<LD>(3 * static_cast<LD>(c[i]), average);
+  LD p = CheckedDiv<LD>(c[i], c[i - 1]) * k;
+  LD volume = d.Volume[i];
+  if (volume == 0) return 0;
+  LD selling = CheckedDiv<LD>(volume, p);
+  if (selling == 0) selling = 1e-11L;
+  LD pressure = volume / selling;
+  return c[i] > c[i - 1] ? pressure : -pressure;
+}
+
 // ---- series ----
 
 // A daily random walk of closes: steps of up to 2 % either way, rounded to cents, as prices are.
@@ -134,7 +153,8 @@ std::vector<float> WithNonNumbers(std::vector<float> v) {
   return v;
 }
 
-// Closes with highs and lows around them (a spread that varies with the bar), as bars have.
+// Closes with highs and lows around them (a spread that varies with the bar) and whole volumes,
+// as bars have; every 97th volume is 0.
 TOHLCData Record(const std::vector<float>& closes) {
   TOHLCData d = test::MakeCloses(closes);
   for (int i = 0; i <= d.Last; ++i) {
@@ -142,6 +162,7 @@ TOHLCData Record(const std::vector<float>& closes) {
     const float spread = std::fabs(c) * static_cast<float>(i % 7) / 200;
     d.High[i] = c + spread;
     d.Low[i] = c - spread * 1.5f;
+    d.Volume[i] = i % 97 == 0 ? 0.0f : static_cast<float>(1000 + (i * 7919) % 900000);
   }
   return d;
 }
@@ -171,6 +192,9 @@ std::vector<SeriesCase> Hostile() {
   std::vector<SeriesCase> cases;
   for (unsigned seed : {4u, 5u}) cases.push_back({"mixed magnitudes, seed " + std::to_string(seed), Adversarial(seed, 2000)});
   cases.push_back({"walk with a number missing and infinities", WithNonNumbers(RandomWalk(6, 1000, 50))});
+  std::vector<float> zero = RandomWalk(8, 600, 30);
+  zero[400] = 0;  // a price of 0: divisions by it fail
+  cases.push_back({"walk with a close of 0", zero});
   std::vector<float> spike = RandomWalk(7, 500, 20);
   spike[250] = 1e30f;
   cases.push_back({"walk with a spike", spike});
@@ -227,6 +251,26 @@ TEST(TechnicalSeries, OnePassGivesTheFloatsOfTheOldRoutines) {
       std::fill(actual.begin(), actual.end(), -7.0f);
       for (int i = n; i <= last; ++i) expected[static_cast<std::size_t>(i)] = static_cast<float>(ReferenceVHFAt(d, n, i));
       CalcVHF(d, n, actual.data(), n);
+      ExpectSameSeries(expected, actual, 0, OHLCMaxIndex);
+
+      // The demand index ends where a division fails: both stop at the same bar.
+      std::fill(expected.begin(), expected.end(), -7.0f);
+      std::fill(actual.begin(), actual.end(), -7.0f);
+      int failedAt = -1;
+      for (int i = 0; i <= last && failedAt < 0; ++i) {
+        try {
+          expected[static_cast<std::size_t>(i)] = static_cast<float>(ReferenceDemandIndexAt(d, n, i));
+        } catch (const EMathError&) {
+          failedAt = i;
+        }
+      }
+      bool thrown = false;
+      try {
+        CalcDemandIndex(d, n, actual.data());
+      } catch (const EMathError&) {
+        thrown = true;
+      }
+      EXPECT_EQ(thrown, failedAt >= 0) << failedAt;
       ExpectSameSeries(expected, actual, 0, OHLCMaxIndex);
     }
   }
