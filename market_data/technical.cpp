@@ -337,9 +337,11 @@ void CalcRSI(const TOHLCData& d, const float* s, int n, float* out, int from) {
   const int last = LastOf(d);
   from = std::max(from, 0);
   if (from > last) return;
+  // Gains and losses are taken without a branch: a random walk's rises and falls would defeat
+  // any prediction of it. max(change, 0) - change is the loss (0 for a rise), exactly.
   auto changeOf = [s](int j) { return static_cast<double>(s[j]) - s[j - 1]; };
-  auto gainOf = [](double change) { return change > 0 ? change : 0.0; };
-  auto lossOf = [](double change) { return change > 0 ? 0.0 : -change; };
+  auto gainOf = [](double change) { return std::max(change, 0.0); };
+  auto lossOf = [](double change) { return std::max(change, 0.0) - change; };
   if (ChangeSumsExact(s, last, n)) {
     // Prices: every sum is exact, so the window's sums are carried from bar to bar in any order.
     double gains = 0, losses = 0;
