@@ -1,7 +1,9 @@
 #include "charting/forms/_active_chart.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QGuiApplication>
@@ -142,6 +144,7 @@ Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_un
   formcaption_ = new TChartCaption(this);
   logic_ = new TChartWindow();
   TChartWindow& l = *logic_;
+  l.w.Canvas = &canvas_;
   l.Changed = [this] { Sync(); };
   l.Released = [this] {
     logic_->Changed = nullptr;
@@ -171,8 +174,9 @@ Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_un
     chart.OnSeriesClick = [this](TChart&, int, int tag, TMouseButton button, TShiftState, int x, int y) {
       SeriesLabelClick(logic_->w, tag, button, x, y);
     };
-    chart.OnChartClick = [this, widget](TChart& sender, int index, int, TMouseButton button, TShiftState, int x,
-                                        int y) {
+    chart.OnChartClick = [this, widget](TChart& sender, int, int, TMouseButton button, TShiftState, int x, int y) {
+      // The point under the mouse, as the pane's geometry gives it.
+      const int index = sender.Series.empty() ? -1 : sender.IndexAtX(x);
       const QPoint g = widget->mapToGlobal(QPoint(x, y));
       quorin::ChartClick(logic_->w, sender, button, index, x, y, TPoint{g.x(), g.y()});
     };
@@ -362,7 +366,7 @@ void Tactive_chart::ShowSystemEvaluations() {
   // name holds the evaluation's address text.
   sysmarkpop->clear();
   TSourceAddress root = ClearedSource();
-  root.Depth = 1;
+  root.Depth = 0;
   root.Scope = ssUser;
   root.Path[0] = 8;
   const int count = std::min(SourceChildCount(root), MaxSourceChildren);
@@ -515,11 +519,18 @@ void Tactive_chart::LayoutBottomBar() {
                                  ui->TimeButton, ui->relatper,    ui->sysmarkbut};
   const std::vector<int> gaps = {5, 3, 3, 5, 3, 5, 3, 5, 5, 5, 5, 5};
   std::vector<TBarItem> items;
+  // Buttons as wide as their captions need (the style's minimum push-button width would leave
+  // the point label no room at the default size).
+  auto buttonWidth = [](QWidget* control) {
+    if (auto* b = qobject_cast<QAbstractButton*>(control); b && !qobject_cast<QCheckBox*>(control))
+      return std::max(b->fontMetrics().horizontalAdvance(b->text()) + (qobject_cast<QPushButton*>(b) ? 14 : 8), 18);
+    return control->sizeHint().width();
+  };
   for (std::size_t i = 0; i < order.size(); ++i) {
     QWidget* control = order[i];
-    int width = control->sizeHint().width();
+    int width = buttonWidth(control);
     // IntradayRefresh and RefreshButton share one place.
-    if (control == ui->IntradayRefresh) width = std::max(width, ui->RefreshButton->sizeHint().width());
+    if (control == ui->IntradayRefresh) width = std::max(width, buttonWidth(ui->RefreshButton));
     const bool shown = control == ui->IntradayRefresh ? !ui->IntradayRefresh->isHidden() || !ui->RefreshButton->isHidden()
                                                       : !control->isHidden();
     items.push_back({width, gaps[i], shown});
@@ -540,7 +551,8 @@ void Tactive_chart::LayoutBottomBar() {
   ui->Label4->setGeometry(labelLeft, RowTop, labelWidth, RowHeight);
   ui->Label4->setVisible(!ui->Label4->text().isEmpty() && labelLeft + labelWidth + 5 <= leftmost &&
                          !logic_->controls.StatusVisible);
-  ui->StatusLabel->setGeometry(5, RowTop - 2, width() - 10, RowHeight + 4);
+  // The status label takes the place of the controls it hides, up to the buttons that stay.
+  ui->StatusLabel->setGeometry(5, RowTop - 2, std::max(leftmost - 5 - 5, 0), RowHeight + 4);
 }
 
 // ---- events ----
