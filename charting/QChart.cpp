@@ -321,38 +321,6 @@ TPoint TChart::CanvasTextExtent(const TFont& font, std::string_view text) const 
 
 // ---- value axis ----
 
-std::vector<std::string> TChart::ValueTickTexts() const {
-  std::vector<std::string> out;
-  if (Series.empty() || Font == nullptr) return out;
-  const int h = CanvasTextExtent(*Font, "X").y;
-  if (h <= 0) return out;
-  const int half = PixelRound(h / 2.0);
-  const int n = std::max(PixelRound(PlotHeight() / (3.0 * h)), 1);
-  const TNiceStep ns = NiceStep(Scale, n);
-  const double start = (std::trunc(Scale.Min / ns.Step) - 1) * ns.Step;
-  const int bottom = PlotBottom();
-  for (int k = 0; k <= 2 * n; ++k) {
-    const double v = RoundTo4(k * ns.Step + start);
-    const int y = ValueToY(Scale, v);
-    if (y >= half && y < bottom) out.push_back(AxisValueText(100, ns.Step < 1, v));
-  }
-  return out;
-}
-
-int TChart::ValueAxisTextWidth() const {
-  if (Font == nullptr) return 0;
-  int w = 0;
-  if (std::isfinite(Scale.Max) && std::isfinite(Scale.Min))
-    w = std::max(CanvasTextExtent(*Font, AxisValueText(100, true, Scale.Max)).x,
-                 CanvasTextExtent(*Font, AxisValueText(100, true, Scale.Min)).x);
-  try {
-    for (const std::string& t : ValueTickTexts()) w = std::max(w, CanvasTextExtent(*Font, t).x);
-  } catch (const std::exception&) {
-    // A scale the ticks cannot be placed on has only its ends.
-  }
-  return w;
-}
-
 void TChart::DrawValueAxis(Surface& s) {
   if (Series.empty()) return;
   s.SetBrush(bsSolid, 0, clWhite);
@@ -361,9 +329,8 @@ void TChart::DrawValueAxis(Surface& s) {
   CanvasFont = *Font;
   int h = s.TextExtent("X").y;
   int half = PixelRound(h / 2.0);
-  // The series labels start right of the widest value text, ticks included, so that neither
-  // covers the other.
-  const int w = ValueAxisTextWidth();
+  int w = std::max(s.TextExtent(AxisValueText(100, true, Scale.Max)).x,
+                   s.TextExtent(AxisValueText(100, true, Scale.Min)).x);
   int gap = w + 15;
   int a = Width - RightAxisWidth;
 

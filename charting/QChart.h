@@ -134,10 +134,6 @@ class TChart {
   int PlotHeight() const { return PlotBottom() - PlotTop(); }
   int LeftOffset() const;
   int RightEdge() const;
-  // The texts of the value axis's ticks at the pane's scale as the axis draws them, and the
-  // widest of them together with the scale's ends, in the chart font; 0 without a font.
-  std::vector<std::string> ValueTickTexts() const;
-  int ValueAxisTextWidth() const;
   int PlotWidth() const { return RightEdge() - LeftOffset(); }
   static void ResetScale(TChartScale& scale);
   bool IsEmpty() const;

@@ -225,15 +225,6 @@ void FitValueAxisWidth(TChartWindowState& w) {
     for (double v : {g.series[0]->Scale.Max, g.series[0]->Scale.Min})
       if (std::isfinite(v)) values = std::max(values, width(AxisValueText(100, true, v)));
   }
-  // The tick texts of every pane count too: a tick wider than the scale's ends would push the
-  // series labels past the window's edge.
-  for (auto& pane : w.panes)
-    if (pane->Visible && !pane->Series.empty()) {
-      TextMeasurer* saved = pane->Canvas;
-      if (!saved) pane->Canvas = w.Canvas;
-      values = std::max(values, pane->ValueAxisTextWidth());
-      pane->Canvas = saved;
-    }
   for (auto& pane : w.panes) pane->RightAxisWidth = captions + 30 + values;
 }
 
