@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -48,7 +51,9 @@
 #include "market_data/_tslist.h"
 #include "market_data/croutines.h"
 #include "market_data/indicatorparams.h"
+#include "market_data/SourceProvider.h"
 #include "market_data/paths.h"
+#include "market_data/sourceevents.h"
 #include "market_data/settings.h"
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
@@ -88,10 +93,14 @@ int CountColour(const QImage& image, QRgb colour, QRect area = QRect()) {
   return n;
 }
 
-void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button) {
+void SendMouseAt(QWidget* w, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
+  QMouseEvent e(type, QPointF(local), QPointF(global), button, held, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button) {
+  SendMouseAt(w, type, p, w->mapToGlobal(p), button);
 }
 
 void Click(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton) {
@@ -598,6 +607,110 @@ TEST_F(ChartWindowOnShippedRoot, AnAlertIsInstalledFromAnIndicator) {
   ASSERT_TRUE(stocks->LoadFromFile(SourceFileName(ChildSource(event, 0), false)));
   ASSERT_EQ(stocks->Count, 1);
   EXPECT_EQ(stocks->GetItem(0), stock);
+}
+
+TEST_F(ChartWindowOnShippedRoot, SplitterMovesTheBorderBetweenTwoPanes) {
+  ASSERT_EQ(W().panecount, 2);
+  TPaneSplitter& splitter = form->Splitter(1);
+  ASSERT_TRUE(splitter.isVisible());
+  EXPECT_EQ(splitter.geometry().top(), form->PaneWidget(1).geometry().bottom() + 1);
+  const int before1 = form->PaneWidget(1).height(), before2 = form->PaneWidget(2).height();
+  // The mouse moves 40 pixels down; the bar moves along under it.
+  const QPoint start = splitter.mapToGlobal(QPoint(10, 1));
+  SendMouseAt(&splitter, QEvent::MouseButtonPress, QPoint(10, 1), start, Qt::LeftButton);
+  SendMouseAt(&splitter, QEvent::MouseMove, QPoint(10, 41), start + QPoint(0, 40), Qt::LeftButton);
+  SendMouseAt(&splitter, QEvent::MouseButtonRelease, QPoint(10, 1), start + QPoint(0, 40), Qt::LeftButton);
+  EXPECT_NEAR(form->PaneWidget(1).height(), before1 + 40, 2);
+  EXPECT_NEAR(form->PaneWidget(2).height(), before2 - 40, 2);
+  // The percentages follow, and the panes still end above the scroll bar.
+  EXPECT_GT(Logic().percent[0], 70);
+  EXPECT_EQ(Logic().percent[0] + Logic().percent[1], 99);  // the splitter's 3 pixels
+  ExpectSoundGeometry();
+}
+
+TEST_F(ChartWindowOnShippedRoot, OpensOnScreenOnTopAndFollowsActivation) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(form->frameGeometry())) << "the window opens inside the screen";
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(form->Caption().StayOnTopButton()->isChecked());
+  // The caption's button takes the window off the top and puts it back.
+  form->Caption().StayOnTopButton()->click();
+  EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  form->Caption().StayOnTopButton()->click();
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  // Inactive: the caption turns grey and the hint goes; active again: green.
+  Logic().FormDeactivate();
+  EXPECT_FALSE(form->Caption().Active());
+  Logic().FormActivate(true);
+  EXPECT_TRUE(form->Caption().Active());
+  // Rolled up, only the caption bar shows; unrolled, the panes come back.
+  form->Caption().RollButton()->click();
+  EXPECT_EQ(form->height(), TChartCaption::BarHeight);
+  EXPECT_FALSE(form->BottomPanel()->isVisible());
+  form->Caption().RollButton()->click();
+  EXPECT_EQ(form->height(), 480);
+  EXPECT_TRUE(form->BottomPanel()->isVisible());
+  EXPECT_TRUE(form->PaneWidget(1).isVisible());
+}
+
+TEST_F(ChartWindowOnShippedRoot, AChartOutsideTheProgramHasItsOwnTaskBarButton) {
+  const bool saved = ChartExternal;
+  ChartExternal = true;
+  Open();
+  ChartExternal = saved;
+  EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE((form->windowFlags() & Qt::Tool) == Qt::Tool) << "a tool window has no task-bar button";
+  EXPECT_FALSE(form->Caption().StayOnTopButton()->isChecked());
+}
+
+TEST_F(ChartWindowOnShippedRoot, StocksDraggedOutOfAChartDropOnAnother) {
+  Tactive_chart* first = form;
+  // A second chart on a list of its own.
+  tslist second;
+  second.Name = "Other";
+  TFixedWordList l;
+  l.Init();
+  l.Add(static_cast<std::uint16_t>(other));
+  second.LoadStocks(l);
+  second.AttachTable(TTableListener{});
+  tslist* saved = SymbolLists[1];
+  SymbolLists[1] = &second;
+  const int slot = OpenChartWindow(1, 9);
+  ASSERT_GT(slot, 0);
+  Tactive_chart* target = Tactive_chart::FormOf(*ChartWindows[static_cast<std::size_t>(slot)]);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->Logic().Symbol(), "MSFT");
+  // A press on the first chart's candles starts the stock's drag; its data name the stock.
+  TChartWidget& pane = first->PaneWidget(1);
+  const int index = first->Logic().w.lastshown - 5;
+  SendMouse(&pane, QEvent::MouseButtonPress, At(1, index, first->Logic().w.displayed.Close[static_cast<std::size_t>(index)]),
+            Qt::LeftButton);
+  SendMouse(&pane, QEvent::MouseButtonRelease, At(1, index, first->Logic().w.displayed.Close[static_cast<std::size_t>(index)]),
+            Qt::LeftButton);
+  EXPECT_EQ(+SharedSources.DragList.Count, 1);
+  EXPECT_EQ(SharedSources.DragList.GetItem(0), stock);
+  std::unique_ptr<QMimeData> data(first->StockDragData());
+  EXPECT_EQ(data->text(), "AAPL");
+  EXPECT_TRUE(target->AcceptsDrop(&pane, data.get()));
+  // The other chart's list is asked to take the stock (the hub applies it to the list).
+  std::vector<std::pair<TSourceAddress, std::vector<int>>> changes;
+  OnSourceContentsChanged.Bind(this, [&](const TSourceAddress& a, std::uint8_t flags, const TFixedWordList& stocks) {
+    std::vector<int> items;
+    for (int i = 0; i < stocks.Count; ++i) items.push_back(stocks.GetItem(i));
+    if (flags & cfAdded) changes.push_back({a, items});
+  });
+  ASSERT_TRUE(target->DropOnPane(&target->PaneWidget(1), &pane, data.get()));
+  OnSourceContentsChanged.Unbind();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(SameSource(changes[0].first, second.Source));
+  EXPECT_EQ(changes[0].second, std::vector<int>{stock});
+  // Dropped on its own window it changes nothing.
+  EXPECT_FALSE(first->DropOnPane(&first->PaneWidget(2), &pane, data.get()));
+  target->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  second.RemoveListener(lkTable, 0);
+  SymbolLists[1] = saved;
 }
 
 TEST_F(ChartWindowOnShippedRoot, TheStoredDrawingStyleReachesTheNewDrawings) {
