@@ -169,9 +169,14 @@ Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_un
     widget->installEventFilter(this);
     panes_[static_cast<std::size_t>(i)] = widget;
     chart.OnToolClick = [this](TChart& sender, int index, int, TMouseButton button, TShiftState, int, int) {
+      // The click that stored a drawing lies on it: it must not select it, or the next style
+      // chosen for another drawing would restyle this one.
+      if (drawingclick_) return;
       ToolClick(*logic_, sender, index, button);
     };
     chart.OnSeriesClick = [this](TChart&, int, int tag, TMouseButton button, TShiftState, int x, int y) {
+      // A click that places a drawing is the drawing's: it does not select the series under it.
+      if (drawingclick_) return;
       SeriesLabelClick(logic_->w, tag, button, x, y);
     };
     chart.OnChartClick = [this, widget](TChart& sender, int, int, TMouseButton button, TShiftState, int x, int y) {
@@ -641,6 +646,7 @@ bool Tactive_chart::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       const QPoint p = e->position().toPoint();
+      drawingclick_ = PendingDrawingKind >= 0 || DefaultDrawing.Kind > 0;
       dragpending_ = Chart1MouseDown(*logic_, widget->Chart(), ToChartButton(e->button()), p.x(), p.y());
       dragstart_ = p;
       dragpane_ = widget;

@@ -168,6 +168,7 @@ class Tactive_chart : public QWidget {
   bool rolled_ = false;
   int unrolledheight_ = 0;
   bool dragpending_ = false;
+  bool drawingclick_ = false;  // the press came while a drawing kind was chosen
   QPoint dragstart_;
   TChartWidget* dragpane_ = nullptr;
   bool flagsstayontop_ = true;

@@ -514,6 +514,19 @@ TEST_F(ChartWindowOnShippedRoot, TheSevenDrawingsTakeThePalettesStyleAndComeBack
     EXPECT_GT(CountColour(after, Stored(c.pen)), CountColour(before, Stored(c.pen)) + 5);
   }
   EXPECT_EQ(Chart(1).Tools.size(), 3u);
+  // Each drawing kept its own style: the click that stored one did not select it.
+  {
+    const TStringList stored = LoadLines(DrawingsFileName("AAPL"));
+    ASSERT_EQ(stored.size(), std::size(cases));
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+      TDrawing d;
+      ReadDrawing(d, stored[k]);
+      EXPECT_EQ(d.Colour1, cases[k].pen) << "drawing " << k;
+    }
+    EXPECT_EQ(Logic().selectedline, -1);
+  }
+  // Placing drawings on the candles selected none of the groups under the clicks.
+  for (const _group& g : W().groups.groups) EXPECT_EQ(g.selected, 0) << g.kind;
   // The style was saved with the settings.
   EXPECT_EQ(ReadTextFile(Paths.Settings).find("Drawtool=") != std::string::npos, true);
   QCoreApplication::processEvents();
