@@ -239,7 +239,6 @@ Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_un
   ui->tulabel->installEventFilter(this);
   ui->tulabel->setCursor(Qt::PointingHandCursor);
   connect(ui->sysmarkbut, &QToolButton::clicked, this, &Tactive_chart::sysmarkbutClick);
-  ui->sysmarkbut->setToolTip("System Markers");
   connect(ui->OSCPlu, &QPushButton::clicked, this, &Tactive_chart::OSCPluClick);
   connect(ui->OSCMin, &QPushButton::clicked, this, &Tactive_chart::OSCMinClick);
   QFont status = ui->StatusLabel->font();
@@ -383,7 +382,6 @@ void Tactive_chart::ShowSystemEvaluations() {
     connect(a, &QAction::triggered, this, [this, address] { onsysmarkSelect(*logic_, address); });
   }
   if (count > 0) sysmarkpop->popup(QCursor::pos());
-  else logic_->ShowChartStatus("No System Evaluations");
 }
 
 void Tactive_chart::ShowChartPopup(const QPoint& globalPos) {

@@ -360,9 +360,16 @@ TEST_F(ChartWindowOnShippedRoot, IndicatorsComeAndGoThroughTheDialogAndThePopups
   // A stock dragged from elsewhere is not an indicator; a foreign drag is refused.
   EXPECT_FALSE(form->AcceptsDrop(nullptr, nullptr));
 
-  // Copy from the series label's popup, paste through the first pane's axis popup.
-  SeriesLabelClick(W(), slot, TMouseButton::mbRight, 0, 0);
+  // Copy from the series label's popup (a right click on the label), paste through the first
+  // pane's axis popup (a right click on its value-axis strip).
+  Render(2);
+  const TChartSeries* label = W().groups.groups[static_cast<std::size_t>(slot)].series[0];
+  ASSERT_NE(label, nullptr);
+  const QPoint onLabel((label->LabelRect.left + label->LabelRect.right) / 2 + 8,
+                       (label->LabelRect.top + label->LabelRect.bottom) / 2);
+  Click(&form->PaneWidget(2), onLabel, Qt::RightButton);
   EXPECT_TRUE(form->indicpop->isVisible());
+  EXPECT_EQ(form->indicpop->property("Tag").toInt(), slot);
   EXPECT_TRUE(form->InstallAlert1->isVisible());
   form->indicpop->close();
   TIndicatorParams configured = W().groups.groups[static_cast<std::size_t>(slot)].parameters;
@@ -370,9 +377,10 @@ TEST_F(ChartWindowOnShippedRoot, IndicatorsComeAndGoThroughTheDialogAndThePopups
   W().groups.groups[static_cast<std::size_t>(slot)].parameters = configured;
   form->CopyIndicator1->trigger();
   EXPECT_EQ(IndicatorClipboard.Kind, 12);
-  const QPoint axis(Chart(1).RightEdge() + 5, Chart(1).PlotTop() + 20);
-  ChartClick(W(), Chart(1), TMouseButton::mbRight, 0, axis.x(), axis.y(), TPoint{100, 100});
+  const QPoint axis(Chart(1).RightEdge() + 3, Chart(1).PlotTop() + 8);
+  Click(&form->PaneWidget(1), axis, Qt::RightButton);
   EXPECT_TRUE(form->axispop->isVisible());
+  EXPECT_EQ(form->axispop->property("Tag").toInt(), 1);
   EXPECT_TRUE(form->PasteIndicator1->isVisible());
   EXPECT_TRUE(form->LogarithmicAxis1->isVisible());
   form->axispop->close();
