@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -55,6 +56,7 @@
 #include "market_data/paths.h"
 #include "market_data/sourceevents.h"
 #include "market_data/settings.h"
+#include "market_data/setdataevents.h"
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/dialogs.h"
@@ -732,6 +734,49 @@ TEST_F(ChartWindowOnShippedRoot, StocksDraggedOutOfAChartDropOnAnother) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   second.RemoveListener(lkTable, 0);
   SymbolLists[1] = saved;
+}
+
+TEST_F(ChartWindowOnShippedRoot, BottomBarAndCaptionCommandsReachTheirEvents) {
+  std::vector<std::pair<int, int>> downloads;  // stock, mode
+  OnDownloadRequest.Bind(this, [&](const TStockDataRef& r, std::uint8_t mode, const TSourceAddress&) {
+    downloads.push_back({r.Stock, mode});
+  });
+  std::vector<int> shown;
+  OnShowSource.Bind(this, [&](const TSourceAddress&, std::uint8_t mode, std::uint8_t, const TStockDataRef&) {
+    shown.push_back(mode);
+  });
+  test::Child<QPushButton>(*form, "ReloadButton")->click();
+  test::Child<QPushButton>(*form, "RefreshButton")->click();
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(downloads[0], (std::pair<int, int>{stock, dfReload}));
+  EXPECT_EQ(downloads[1], (std::pair<int, int>{stock, dfRefresh}));
+  form->Caption().TableButton()->click();
+  EXPECT_EQ(shown, std::vector<int>{2});
+  OnDownloadRequest.Unbind();
+  OnShowSource.Unbind();
+
+  // The relative button's right click asks for the reference symbol.
+  const TStockDataRef savedRelative = RelativeSymbol;
+  answers.Answer = "MSFT";
+  auto* relatper = test::Child<QToolButton>(*form, "relatper");
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(3, 3), relatper->mapToGlobal(QPoint(3, 3)));
+  QApplication::sendEvent(relatper, &menu);
+  EXPECT_EQ(RelativeSymbol.Stock, other);
+  EXPECT_EQ(W().groups.relativestock, other);
+  EXPECT_TRUE(relatper->isChecked());
+  EXPECT_NE(Logic().controls.AddCaption.find("Relative Strength against MSFT"), std::string::npos);
+  RelativeSymbol = savedRelative;
+
+  // The system-marker button offers the evaluations under "System Evaluations".
+  TSourceAddress evaluations = ClearedSource();
+  evaluations.Path[0] = 8;
+  AddChildSource(evaluations, "Crossing", false);
+  test::Child<QToolButton>(*form, "sysmarkbut")->click();
+  ASSERT_TRUE(form->sysmarkpop->isVisible());
+  ASSERT_EQ(form->sysmarkpop->actions().size(), 1);
+  EXPECT_EQ(form->sysmarkpop->actions()[0]->text(), "Crossing");
+  EXPECT_EQ(form->sysmarkpop->actions()[0]->objectName().toStdString(), SourceToText(ChildSource(evaluations, 0)));
+  form->sysmarkpop->close();
 }
 
 TEST_F(ChartWindowOnShippedRoot, TheStoredDrawingStyleReachesTheNewDrawings) {
