@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 #include <set>
@@ -116,17 +117,18 @@ Tactive_chart* Tactive_chart::FormOf(const TChartWindow& logic) {
 }
 
 QLabel* Tactive_chart::HintWindow() {
-  // One hint window for every chart window, created with the first one and kept.
-  static QLabel* hint = [] {
-    auto* l = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    l->setObjectName("ChartHintWindow");
-    l->setAttribute(Qt::WA_ShowWithoutActivating);
-    l->setWordWrap(true);
-    l->setMargin(3);
-    l->setStyleSheet("QLabel { background: #FFFFE1; color: black; border: 1px solid black; }");
-    return l;
-  }();
-  return hint;
+  // One hint window for every chart window, made when first needed and again should whoever
+  // frees the program's windows have freed it.
+  static QPointer<QLabel> hint;
+  if (hint.isNull()) {
+    hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    hint->setObjectName("ChartHintWindow");
+    hint->setAttribute(Qt::WA_ShowWithoutActivating);
+    hint->setWordWrap(true);
+    hint->setMargin(3);
+    hint->setStyleSheet("QLabel { background: #FFFFE1; color: black; border: 1px solid black; }");
+  }
+  return hint.data();
 }
 
 Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tactive_chart>()) {
