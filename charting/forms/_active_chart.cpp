@@ -571,7 +571,9 @@ void Tactive_chart::resizeEvent(QResizeEvent* event) {
 
 void Tactive_chart::WatchKeys(QWidget* widget) {
   widget->installEventFilter(this);
-  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  // An open popup keeps its own keys (arrows move through its items).
+  for (QWidget* child : widget->findChildren<QWidget*>())
+    if (!qobject_cast<QMenu*>(child)) child->installEventFilter(this);
 }
 
 bool Tactive_chart::HandleKey(QKeyEvent* event, bool press) {
@@ -582,11 +584,10 @@ bool Tactive_chart::HandleKey(QKeyEvent* event, bool press) {
     return false;
   }
   if (key == TChartKey::Other) return false;
-  const bool consumed = FormKeyDown(*logic_, key, event->modifiers() & Qt::ControlModifier);
+  FormKeyDown(*logic_, key, event->modifiers() & Qt::ControlModifier);
   if (logic_->w.ZoomErEnabled && !ZoomEr.isActive()) ZoomEr.start();
   Sync();
-  (void)consumed;
-  // The window took the key: a child (the scroll bar above all) must not act on it again.
+  // The window acted on the key: a child (the scroll bar above all) must not act on it again.
   return true;
 }
 
@@ -631,7 +632,7 @@ void Tactive_chart::hideEvent(QHideEvent* event) {
 
 bool Tactive_chart::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this) {
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this && !qobject_cast<QMenu*>(watched)) {
     // Keys reach the window whatever child has the focus.
     if (HandleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress)) return true;
     return false;

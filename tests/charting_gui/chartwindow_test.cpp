@@ -418,6 +418,10 @@ TEST_F(ChartWindowOnShippedRoot, TimeframeAndMultiplierChangeFromAnyControl) {
   ASSERT_TRUE(form->TimePopup->isVisible());
   ASSERT_EQ(form->TimePopup->actions().size(), 10);
   EXPECT_EQ(form->TimePopup->actions()[6]->text(), "1 Hour");
+  // The open popup keeps its arrow keys: they do not zoom the chart.
+  const int zoom = W().zoom;
+  Key(form->TimePopup, Qt::Key_Down);
+  EXPECT_EQ(W().zoom, zoom);
   form->TimePopup->close();
   form->TimePopup->actions()[6]->trigger();
   EXPECT_EQ(W().groups.timeframe, 6);
