@@ -187,6 +187,7 @@ class ChartWindowOnShippedRoot : public ::testing::Test {
     SystemMarkerTrades = nullptr;
     OnShowDrawingPalette = nullptr;
     IndicatorClipboard = TIndicatorClipboard{};
+    SharedSources.Reset();
     PendingDrawingKind = -1;
     ToolInProgress = nullptr;
     dialogs_.reset();
@@ -781,6 +782,28 @@ TEST_F(ChartWindowOnShippedRoot, BottomBarAndCaptionCommandsReachTheirEvents) {
   EXPECT_EQ(form->sysmarkpop->actions()[0]->text(), "Crossing");
   EXPECT_EQ(form->sysmarkpop->actions()[0]->objectName().toStdString(), SourceToText(ChildSource(evaluations, 0)));
   form->sysmarkpop->close();
+}
+
+TEST_F(ChartWindowOnShippedRoot, TheCaptionsRightClickOpensTheListsSourceMenu) {
+  // The shell's source menu stands in here: two items, the first of which the chart drops.
+  std::vector<TSourceAddress> asked;
+  const TSeam<void(QMenu*, const TSourceAddress&)> saved = ChartSourceMenu;
+  ChartSourceMenu = [&](QMenu* menu, const TSourceAddress& source) {
+    asked.push_back(source);
+    menu->addAction("the list itself");
+    menu->addAction("Show in Table");
+  };
+  Click(form->Caption().CaptionLabel(), QPoint(5, 5), Qt::RightButton);
+  ChartSourceMenu = saved;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(SameSource(asked[0], ChildSource(Logic().List()->Source, 0)));
+  ASSERT_TRUE(form->ChartPopup->isVisible());
+  ASSERT_EQ(form->ChartPopup->actions().size(), 1);
+  EXPECT_EQ(form->ChartPopup->actions()[0]->text(), "Show in Table");
+  EXPECT_EQ(+SharedSources.Selection.Count, 1);
+  EXPECT_EQ(SharedSources.Selection.GetItem(0), stock);
+  EXPECT_TRUE(SameSource(SharedSources.CurrentSource, Logic().List()->Source));
+  form->ChartPopup->close();
 }
 
 TEST_F(ChartWindowOnShippedRoot, TheStoredDrawingStyleReachesTheNewDrawings) {
