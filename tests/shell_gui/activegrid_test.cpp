@@ -339,6 +339,22 @@ TEST_F(TableWindowTest, PopupCaptionSaveRenameAndColumnMove) {
   EXPECT_EQ(w->CellText(0, 3), "S1");
 }
 
+// The window's width follows its columns: their widths + 5 each, at least 600 pixels, at most
+// the screen's width less 100.
+TEST_F(TableWindowTest, WidthFitFollowsTheColumns) {
+  Tactive_grid* w = Open(chips, {0, 1});
+  ASSERT_NE(w, nullptr);
+  QTableWidget* grid = Grid(w);
+  const int screen = w->screen()->geometry().width();
+  for (int width : {50, 400, 5000}) {
+    grid->setColumnWidth(3, width);  // a width change fits the window
+    int sum = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+      if (!grid->isColumnHidden(c)) sum += grid->columnWidth(c) + 5;
+    EXPECT_EQ(w->width(), std::max(600, std::min(sum, screen - 100))) << width;
+  }
+}
+
 TEST_F(TableWindowTest, PrintPreviewAndDockedCaption) {
   Tactive_grid* w = Open(chips, {0, 1});
   ASSERT_NE(w, nullptr);

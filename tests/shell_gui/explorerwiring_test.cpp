@@ -28,6 +28,8 @@
 #include "market_data/settings.h"
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_stateform.h"
+#include "shell/forms/indicesform.h"
+#include "shell/indicesconfig.h"
 #include "shell/forms/CustomCaption.h"
 #include "shell/forms/savedialog.h"
 #include "shell/forms/sourceexplorer.h"
@@ -119,7 +121,13 @@ TEST_F(ExplorerWiringTest, EveryRootWithAnExplorerHasOneAndTheMenuTogglesIt) {
   EXPECT_EQ(ExplorerWindow(0)->Tree()->topLevelItemCount(), 2) << "Tech and Energy";
   EXPECT_NE(SaveDialog(), nullptr);
   EXPECT_NE(StatusWindow(), nullptr);
-  EXPECT_NE(IndicesPanel(), nullptr);
+  ASSERT_NE(IndicesPanel(), nullptr);
+  EXPECT_EQ(static_cast<int>(IndicesPanel()->IndexTiles.size()), IndexTileCount()) << "a tile per index";
+  ShowIndicesPanel(true);
+  EXPECT_TRUE(IndicesPanel()->isVisible());
+  RefreshIndicesPanel();
+  ShowIndicesPanel(false);
+  EXPECT_FALSE(IndicesPanel()->isVisible());
   EXPECT_NE(ColumnsBox(), nullptr);
 }
 
