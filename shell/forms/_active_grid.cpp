@@ -22,6 +22,9 @@
 #include <algorithm>
 
 #include "market_data/_consts.h"
+#include "market_data/_fetchoperator.h"
+#include "market_data/_streamoperator.h"
+#include "market_data/logon.h"
 #include "market_data/_fundamental.h"
 #include "market_data/dataevents.h"
 #include "market_data/paths.h"
@@ -149,6 +152,7 @@ Tactive_grid::Tactive_grid(QWidget* parent) : QWidget(parent), ui(std::make_uniq
   connect(ui->filterbutton, &QToolButton::clicked, this, &Tactive_grid::filterbuttonClick);
   connect(ui->rownumbers, &QToolButton::clicked, this, &Tactive_grid::rownumbersClick);
   ClearColumnSetup(Setup);
+  SetupStreamControls();
 }
 
 Tactive_grid::~Tactive_grid() {
@@ -188,6 +192,7 @@ void Tactive_grid::SetupCaption() {
   formcaption->SetCaption(name);
   formcaption->SetCaptionAdd(StockCountText(l != nullptr ? l->Stocks().Count : 0));
   formcaption->SetRenameCaption(l != nullptr && CanRenameExplorerNode(l->Source));
+  StreamButtonUpdate();
 }
 
 // ---- column setups ----
@@ -1028,6 +1033,7 @@ void InstallTableHooks() {
     if (tslist* l = w->List()) l->SetState(lsReloaded, 0);
   };
   ShowSourceHooks.ShowListTable = [](int list) -> void* { return ShowListTable(list); };
+  InstallTableStreamHooks();
 }
 
 void TableApplyChange(const TSourceAddress& address, std::uint8_t flags, const TFixedWordList& stocks) {
@@ -1055,6 +1061,105 @@ void CloseTableWindows() {
     w->close();
     delete w;
   }
+}
+
+// ---- the stream button and its menu ----
+
+namespace {
+
+bool BrokerStreamingOffered() {
+  std::lock_guard lock(LogonLock);
+  return StreamerLogon.Enabled != 0;
+}
+
+bool IsStreamed(const TSourceAddress& source) { return StreamerSources.IndexOf(source) >= 0; }
+
+bool IsFetched(const TSourceAddress& source) {
+  std::lock_guard lock(FetcherSourcesLock);
+  return FetcherSources.IndexOf(source) >= 0;
+}
+
+}  // namespace
+
+void Tactive_grid::SetupStreamControls() {
+  auto* menu = new QMenu(ui->streambutton);
+  streamDatek_ = menu->addAction(QStringLiteral("Datek"));
+  streamDatek_->setVisible(false);
+  streamYahoo_ = menu->addAction(QStringLiteral("Yahoo"));
+  streamYahoo_->setCheckable(true);
+  ui->streambutton->setMenu(menu);
+  ui->streambutton->setPopupMode(QToolButton::MenuButtonPopup);
+  connect(menu, &QMenu::aboutToShow, this, &Tactive_grid::RebuildStreamingMenu);
+  connect(ui->streambutton, &QToolButton::clicked, this, &Tactive_grid::streambuttonClick);
+  connect(streamYahoo_, &QAction::triggered, this, &Tactive_grid::yahooClick);
+}
+
+void Tactive_grid::StreamButtonUpdate() {
+  ui->streambutton->setVisible(BrokerStreamingOffered() || FetchEnabled);
+  tslist* l = List();
+  SetStreamButton(l != nullptr && (IsStreamed(l->Source) || IsFetched(l->Source)));
+  RebuildStreamingMenu();
+}
+
+void Tactive_grid::RebuildStreamingMenu() {
+  tslist* l = List();
+  streamDatek_->setVisible(false);
+  streamYahoo_->setVisible(FetchEnabled);
+  streamYahoo_->setChecked(l != nullptr && IsFetched(l->Source));
+}
+
+void Tactive_grid::SetStreamButton(bool down) { ui->streambutton->setChecked(down); }
+
+bool Tactive_grid::StreamButtonDown() const { return ui->streambutton->isChecked(); }
+
+bool Tactive_grid::StreamButtonShown() const { return !ui->streambutton->isHidden(); }
+
+QAction* Tactive_grid::StreamMenuItem(int index) const { return index == 0 ? streamDatek_ : streamYahoo_; }
+
+void Tactive_grid::streambuttonClick() {
+  tslist* l = List();
+  if (l == nullptr) {
+    SetStreamButton(false);
+    return;
+  }
+  if (BrokerStreamingOffered()) {
+    l->SetState(lsStreaming, StreamButtonDown() ? 1 : -1);
+    return;
+  }
+  if (FetchEnabled) SetFetching(!IsFetched(l->Source));
+  else SetStreamButton(false);
+}
+
+void Tactive_grid::yahooClick() { SetFetching(streamYahoo_->isChecked()); }
+
+void Tactive_grid::SetFetching(bool on) {
+  tslist* l = List();
+  if (l == nullptr) return;
+  streamYahoo_->setChecked(on);
+  l->SetState(lsStreaming, on ? 2 : -2);
+  if (!BrokerStreamingOffered()) SetStreamButton(on);
+}
+
+void InstallTableStreamHooks() {
+  UpdateProviderHooks.TableRebuildStreamingMenus = [] {
+    for (int i = 1; i < TableSlotCount; ++i)
+      if (Tactive_grid* w = TableWindows[static_cast<std::size_t>(i)]) w->StreamButtonUpdate();
+  };
+  // The streamer's state changes on its thread; the buttons are the main thread's.
+  UpdateProviderHooks.TableSetStreamButtons = [](const std::function<bool(const TSourceAddress&)>& isStreamed) {
+    auto apply = [isStreamed] {
+      const bool broker = BrokerStreamingOffered();
+      for (int i = 1; i < TableSlotCount; ++i) {
+        Tactive_grid* w = TableWindows[static_cast<std::size_t>(i)];
+        tslist* l = w != nullptr ? w->List() : nullptr;
+        if (l == nullptr) continue;
+        // Without broker streaming the button follows the fetcher's tick.
+        w->SetStreamButton(broker ? isStreamed(l->Source) : IsFetched(l->Source));
+      }
+    };
+    if (MainThreadExecutor::Instance().IsMainThread()) apply();
+    else MainThreadExecutor::Instance().Post(apply);
+  };
 }
 
 }  // namespace quorin

@@ -19,6 +19,7 @@ namespace Ui {
 class Tactive_grid;
 }
 class QTableWidgetItem;
+class QAction;
 class QMenu;
 class QPagedPaintDevice;
 class QPrintPreviewDialog;
@@ -109,6 +110,19 @@ class Tactive_grid : public QWidget {
   int RowStock(int row) const;
   int DataRowCount() const;
 
+  // ---- the stream button and its menu ("Datek", never shown, and "Yahoo") ----
+  // Shows the button when broker streaming or CSV polling is offered; it is down when the
+  // list's source is in the streamer's or the fetcher's source list.
+  void StreamButtonUpdate();
+  // The menu follows the settings and the fetcher list ("Yahoo" shown with FetchEnabled,
+  // ticked while the source is fetched).
+  void RebuildStreamingMenu();
+  // Pressed or released from outside (the hub, when the streamer starts or stops).
+  void SetStreamButton(bool down);
+  bool StreamButtonDown() const;
+  bool StreamButtonShown() const;
+  QAction* StreamMenuItem(int index) const;  // 0 "Datek", 1 "Yahoo"
+
  public slots:
   void gridHeaderClick(int column);
   void gridDblClick(int row, int column);
@@ -116,6 +130,11 @@ class Tactive_grid : public QWidget {
   void configboxChange(int index);
   void filterbuttonClick();
   void rownumbersClick();
+  // A click on the stream button: the broker stream of the list when broker streaming is
+  // offered, otherwise the fetcher (as "Yahoo").
+  void streambuttonClick();
+  // "Yahoo" chosen in the stream menu: the list's source joins or leaves the fetcher list.
+  void yahooClick();
   void savesetupClick();
   void deletesetupClick();
   void defaultsetupClick();
@@ -139,6 +158,10 @@ class Tactive_grid : public QWidget {
   void ApplyScheme();
   void FitColumns();
 
+  void SetupStreamControls();
+  void SetFetching(bool on);
+  QAction* streamDatek_ = nullptr;
+  QAction* streamYahoo_ = nullptr;
   void CaptionActive(bool active);
   void StartDrag();
 
@@ -165,6 +188,9 @@ int OpenTableWindow(int list);
 Tactive_grid* ShowListTable(int list);
 // Binds the table part of ShowSourceHooks (main table, table requests).
 void InstallTableHooks();
+// Binds the hub's table-window hooks for the stream buttons and menus (the streamer's state
+// changes and the quote support's).
+void InstallTableStreamHooks();
 // Closes every opened table window, slots 1..50 (shutdown and tests).
 void CloseTableWindows();
 // The hub's flag-4 changes (scan results, drops, pastes, cuts, removes): applied through the
