@@ -156,10 +156,10 @@ bool ChartPlace(int slot, int& list, int& stock, std::string& place) {
 }  // namespace
 
 TQuickActions* QuickActions() { return W().Actions.get(); }
-TSource* ExplorerWindow(int root) { return Explorer(root); }
-Tsavedialog* SaveDialog() { return W().Save; }
-Tstatusform* StatusWindow() { return W().Status; }
-TIndicesForm* IndicesPanel() { return W().Indices; }
+TSource* ExplorerOfRoot(int root) { return Explorer(root); }
+Tsavedialog* SaveAsDialog() { return W().Save; }
+Tstatusform* StatusForm() { return W().Status; }
+TIndicesForm* IndicesForm() { return W().Indices; }
 Tcolumnsbox* ColumnsBox() { return W().Columns; }
 
 void CreateExplorerWindows() {
@@ -196,18 +196,8 @@ void InstallExplorerWiring() {
   InstallSymbolListFormulaFilter();
   ShowSourceHooks.SetWindowPlace = SetPlace;
   ShowSourceHooks.ChartWindowPlace = ChartPlace;
-  OnSaveListAs.Bind(kOwner, [](int list) {
-    if (W().Save) W().Save->OnSaveListAs(list);
-  });
-  OnToggleExplorer.Bind(kOwner, [](int root) { ToggleExplorer(root); });
   OnUpdateExplorerMenu.Bind(kOwner, [](const void* sender) {
     if (TQuickActions* q = QuickActions(); q && q->Hooks.UpdateExplorerMenu) q->Hooks.UpdateExplorerMenu(sender);
-  });
-  OnSourceVisited.Bind(kOwner, [](const TSourceAddress& a, const std::string& caption) {
-    if (W().Status) W().Status->SourceVisited(a, caption);
-  });
-  OnOperatorStateChanged.Bind(kOwner, [](const void*) {
-    if (W().Status) W().Status->OperatorStateChanged();
   });
   auto menu = [](QMenu* m, const TSourceAddress& a) { FillSourcePopupMenu(m, a, true); };
   if (w.Status) {
@@ -225,11 +215,7 @@ void InstallExplorerWiring() {
 
 void FreeExplorerWindows() {
   TExplorerWindows& w = W();
-  for (auto* slot : {&OnSaveListAs}) slot->UnbindFrom(kOwner);
-  OnToggleExplorer.UnbindFrom(kOwner);
   OnUpdateExplorerMenu.UnbindFrom(kOwner);
-  OnSourceVisited.UnbindFrom(kOwner);
-  OnOperatorStateChanged.UnbindFrom(kOwner);
   UpdateProviderHooks.ExplorerExists = nullptr;
   UpdateProviderHooks.ExplorerContentsChanged = nullptr;
   UpdateProviderHooks.ExplorerRemoveNode = nullptr;
@@ -262,7 +248,7 @@ void FreeExplorerWindows() {
   w.Actions.reset();
 }
 
-void ToggleExplorer(int root) {
+void ToggleExplorerWindow(int root) {
   TSource* e = Explorer(root);
   if (e == nullptr) return;
   if (e->isVisible()) e->hide();
@@ -285,24 +271,6 @@ void ShowColumnBox() {
 
 void RefreshIndicesPanel() {
   if (W().Indices) W().Indices->RefreshTiles();
-}
-
-void ShowStatusActivities(const std::deque<std::string>& lines) {
-  if (W().Status && !lines.empty()) W().Status->AddActivity(lines.back());
-}
-
-void SaveExplorerEnvironment() {
-  for (TSource* e : W().Explorers)
-    if (e != nullptr) e->SaveState();
-  SaveSourceWindows(Paths.SourcesEnv);
-}
-
-bool RestoreExplorerEnvironment() {
-  const bool ok = RestoreSourceWindows(Paths.SourcesEnv);
-  if (!ok) return false;
-  for (TSource* e : W().Explorers)
-    if (e != nullptr) e->LoadState();
-  return true;
 }
 
 }  // namespace quorin

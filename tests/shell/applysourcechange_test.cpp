@@ -21,6 +21,7 @@ class ApplySourceChangeTest : public ExplorerTreeTest {
     chips = ChildSource(ChildSource(User({0}), 0), 0);  // "Chips" [1, 2, 3]
     saved_ = UpdateProviderHooks;
     UpdateProviderHooks.TableApplyChange = ApplySourceChange;
+    UpdateProviderHooks.ExplorerExists = [](int) { return false; };  // no explorer here
   }
   void TearDown() override {
     UpdateProviderHooks = saved_;

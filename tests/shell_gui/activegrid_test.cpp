@@ -59,6 +59,7 @@ class TableWindowTest : public ExplorerTreeTest {
     InstallSymbolListFormulaFilter();
     savedHooks_ = UpdateProviderHooks;
     UpdateProviderHooks.TableApplyChange = TableApplyChange;
+    UpdateProviderHooks.ExplorerExists = [](int) { return false; };  // no explorer in these tests
     OnSourceContentsChanged.Bind(this, &Tupdprovider::SourceContentsChanged);
     SetSharedQuickActions(&actions_);
     SetDialogs(&dialogs);
