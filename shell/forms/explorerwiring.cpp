@@ -208,6 +208,8 @@ void InstallExplorerWiring() {
     w.Status->SourceIcon = [](int image) { return SourceKindIcon(image); };
   }
   if (w.Indices) w.Indices->BuildSourceMenu = menu;
+  // The chart windows' source popup is the same quick actions' menu.
+  ChartSourceMenu = [](QMenu* m, const TSourceAddress& a) { FillSourcePopupMenu(m, a, true); };
   // The trees were built before the operators answered for their children; build them anew.
   for (TSource* e : w.Explorers)
     if (e != nullptr) e->BuildTree();
@@ -229,6 +231,7 @@ void FreeExplorerWindows() {
   UpdateProviderHooks.TableApplyChange = nullptr;
   UpdateProviderHooks.TableStartRename = nullptr;
   UpdateProviderHooks.ActiveWindow = nullptr;
+  ChartSourceMenu = nullptr;
   ShowSourceHooks.SetWindowPlace = nullptr;
   ShowSourceHooks.ChartWindowPlace = nullptr;
   for (auto& e : w.Explorers) {

@@ -20,7 +20,8 @@ class Tcolumnsbox;
 void CreateExplorerWindows();
 // Fills the hub's explorer, save-dialog and table hooks (replacing the assembly's first ones),
 // binds OnUpdateExplorerMenu to the explorer under the mouse, fills the quick actions' hooks,
-// the popup hooks of the status window and the indices panel, the stored windows' place seams
+// the popup hooks of the status window, the indices panel and the chart windows
+// (ChartForms.ChartSourceMenu), the stored windows' place seams
 // and the table's formula filter. (OnSaveListAs, OnSourceVisited, OnOperatorStateChanged and
 // OnToggleExplorer are the main window's, bound by the assembly.)
 void InstallExplorerWiring();
