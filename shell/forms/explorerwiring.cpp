@@ -156,7 +156,7 @@ bool ChartPlace(int slot, int& list, int& stock, std::string& place) {
 }  // namespace
 
 TQuickActions* QuickActions() { return W().Actions.get(); }
-TSource* ExplorerOfRoot(int root) { return Explorer(root); }
+TSource* ExplorerWindow(int root) { return Explorer(root); }
 Tsavedialog* SaveAsDialog() { return W().Save; }
 Tstatusform* StatusForm() { return W().Status; }
 TIndicesForm* IndicesForm() { return W().Indices; }

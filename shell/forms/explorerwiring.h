@@ -28,10 +28,9 @@ void InstallExplorerWiring();
 // Unbinds what InstallExplorerWiring bound and frees the windows (shutdown, in root order).
 void FreeExplorerWindows();
 
-// The windows (nullptr before CreateExplorerWindows or for a root without an explorer; the
-// assembly's ExplorerWindow finds an explorer by its root as well).
+// The windows (nullptr before CreateExplorerWindows or for a root without an explorer).
 TQuickActions* QuickActions();
-TSource* ExplorerOfRoot(int root);
+TSource* ExplorerWindow(int root);
 Tsavedialog* SaveAsDialog();
 Tstatusform* StatusForm();
 TIndicesForm* IndicesForm();

@@ -106,7 +106,7 @@ TEST_F(ExplorerWiringTest, EveryRootWithAnExplorerHasOneAndTheMenuTogglesIt) {
   EXPECT_EQ(SharedQuickActions(), QuickActions()) << "one quick-action object behind every menu";
   for (int root = 0; root < 9; ++root) {
     SCOPED_TRACE(root);
-    TSource* e = ExplorerOfRoot(root);
+    TSource* e = ExplorerWindow(root);
     ASSERT_EQ(e != nullptr, RootHasExplorer(root));
     EXPECT_EQ(UpdateProviderHooks.ExplorerExists(root), e != nullptr);
     if (e == nullptr) continue;
@@ -117,8 +117,8 @@ TEST_F(ExplorerWiringTest, EveryRootWithAnExplorerHasOneAndTheMenuTogglesIt) {
     ToggleExplorerWindow(root);
     EXPECT_FALSE(e->isVisible());
   }
-  for (int root : {0, 1, 2, 3, 6, 8}) EXPECT_NE(ExplorerOfRoot(root), nullptr);
-  EXPECT_EQ(ExplorerOfRoot(0)->Tree()->topLevelItemCount(), 2) << "Tech and Energy";
+  for (int root : {0, 1, 2, 3, 6, 8}) EXPECT_NE(ExplorerWindow(root), nullptr);
+  EXPECT_EQ(ExplorerWindow(0)->Tree()->topLevelItemCount(), 2) << "Tech and Energy";
   EXPECT_NE(SaveAsDialog(), nullptr);
   EXPECT_NE(StatusForm(), nullptr);
   ASSERT_NE(IndicesForm(), nullptr);
@@ -137,7 +137,7 @@ TEST_F(ExplorerWiringTest, AStockDraggedFromATableIntoACustomList) {
   Tactive_grid* from = Table(chips);
   Tactive_grid* to = Table(soft);
   ASSERT_TRUE(from && to);
-  TSource* e = ExplorerOfRoot(0);
+  TSource* e = ExplorerWindow(0);
   e->show();
   e->SetMode(true);
   e->Tree()->expandAll();
@@ -159,7 +159,7 @@ TEST_F(ExplorerWiringTest, AStockDraggedFromATableIntoACustomList) {
 // Cut a list out of one portfolio and paste it into another through the explorer's keys; the
 // popup menu offers the clipboard actions.
 TEST_F(ExplorerWiringTest, CutAndPasteANodeThroughTheExplorer) {
-  TSource* e = ExplorerOfRoot(0);
+  TSource* e = ExplorerWindow(0);
   e->show();
   QTreeWidget* tree = e->Tree();
   tree->expandAll();
