@@ -161,7 +161,9 @@ TEST_F(TableWindowTest, FaultsSeenInUse) {
     EXPECT_EQ(Rows(c.window), c.rows);
     EXPECT_EQ(button->isChecked(), !c.message);
     EXPECT_EQ(dialogs.messages.size(), c.message ? 1u : 0u);
-    if (c.message && !dialogs.messages.empty()) EXPECT_EQ(dialogs.messages[0], "Unknown Operation");
+    if (c.message && !dialogs.messages.empty()) {
+      EXPECT_EQ(dialogs.messages[0], "Unknown Operation");
+    }
   }
   EXPECT_GT(filterChanges, 0) << "OnTableFilterChanged follows every filter change";
   OnTableFilterChanged.Unbind();
