@@ -7,7 +7,12 @@
 #include <memory>
 #include <mutex>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "components/bzstreams.h"
+#include "market_data/croutines.h"
 #include "market_data/paths.h"
 
 namespace quorin {
@@ -263,6 +268,20 @@ void LoadIndexLists() {
   IndexQuoteSymbols = std::move(quoteSymbols);
   IndexChanges.assign(IndexSymbols.size(), 0.0);
   IndexStocks.Clear();
+}
+
+int IndexTableEntry(int fixedEntry) {
+  const int count = static_cast<int>(IndexSymbols.size());
+  if (count > 8) return fixedEntry;
+  static const std::vector<std::pair<int, std::vector<std::string>>> symbols = {
+      {0, {"DJI", "DJIA", "INDU"}}, {8, {"NDX", "COMP", "IXIC", "NASD"}}};
+  for (const auto& [entry, names] : symbols) {
+    if (entry != fixedEntry) continue;
+    for (int i = 0; i < count; ++i)
+      for (const std::string& name : names)
+        if (UpperCase(IndexSymbols[static_cast<std::size_t>(i)]) == name) return i;
+  }
+  return fixedEntry;
 }
 
 }  // namespace quorin

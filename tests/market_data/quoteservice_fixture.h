@@ -24,6 +24,7 @@
 #include "platform/executor.h"
 #include "platform/scheduler.h"
 #include "tests/support/fakehttp.h"
+#include "tests/support/wait.h"
 
 namespace quorin::test {
 
@@ -119,8 +120,11 @@ class QuoteServiceFixture : public ::testing::Test {
   }
 
   // Waits on the main thread, draining the executor, until done holds.
-  static void WaitFor(const std::function<bool()>& done) { MainThreadExecutor::Instance().WaitUntil(done); }
-  // The same with a limit: false when done still does not hold after 30 s.
+  // Bounded: a wait that runs out fails the test at the caller's line.
+  static void WaitFor(const std::function<bool()>& done, std::source_location where = std::source_location::current()) {
+    test::WaitUntil("the condition at this line", done, test::WaitBound, where);
+  }
+  // The same without failing: false when done still does not hold within the bound.
   static bool WaitBounded(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     MainThreadExecutor::Instance().WaitUntil([&] { return done() || std::chrono::steady_clock::now() > limit; });

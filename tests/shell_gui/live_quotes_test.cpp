@@ -137,6 +137,8 @@ class LiveQuotesTest : public SmallDatabaseTest {
     InstallTableHooks();
     InstallChartWindows();
     InstallLiveQuoteWiring();
+    // No alerts here; the paper-trading side counts the quotes that reach the hub.
+    UpdateProviderHooks.AlertsQuoteArrived = [](std::uint16_t, const TIntradayBuffer&) {};
     UpdateProviderHooks.OrdersQuoteArrived = [this](std::uint16_t stock, const TIntradayBuffer&) { ++delivered_[stock]; };
   }
 
