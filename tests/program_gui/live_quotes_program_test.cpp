@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@
 #include "market_data/_fundamental.h"
 #include "market_data/_streamoperator.h"
 #include "market_data/_tslist.h"
+#include "market_data/quoteevents.h"
+#include "shell/startup.h"
+#include "shell/updateprovider.h"
 #include "market_data/dataevents.h"
 #include "market_data/indicesthread.h"
 #include "market_data/logon.h"
@@ -140,7 +144,7 @@ class LiveQuotesProgramTest : public ::testing::Test {
         body += "\"" + symbol + "\",\"3/5/2024\",\"10:00am\"," + (openAvailable_.load() ? "\"100\"" : "\"N/A\"") +
                 ",\"110\",\"90\",\"" +
                 std::to_string(indexClose_.load()) + "\",\"1000\"," + std::to_string(indexClose_.load() - 100) + "\r\n";
-      } else if (!symbol.empty()) {
+      } else if (!symbol.empty() && snapshots_.load()) {
         body += "\"" + symbol + "\",\"9:30am\",5,4.9,5.1,5,5,5,100\r\n";
       }
       if (plus == std::string::npos) break;
@@ -215,6 +219,7 @@ class LiveQuotesProgramTest : public ::testing::Test {
   std::atomic<int> indexRequests_{0};
   std::atomic<int> indexClose_{105};
   std::atomic<bool> openAvailable_{true};
+  std::atomic<bool> snapshots_{true};  // the CSV service answers snapshot requests
   TPaths savedPaths_;
   TIndicesTimings savedIndexTimings_;
   bool started_ = false;
@@ -315,6 +320,45 @@ TEST_F(LiveQuotesProgramTest, StreamButtonOfATableBringsItsQuotesIntoTheTableAnd
   ASSERT_TRUE(WaitFor([&] { return !(Operators.Stream->GetState(TStreamOperator::StreamerRoot()) & StateBusy); },
                       "the stream to stop"));
   EXPECT_FALSE(table->StreamButtonDown());
+}
+
+// The broker's stream cut between two reads at every byte offset: each record reaches the
+// program's hub once.
+TEST_F(LiveQuotesProgramTest, StreamCutAtEveryOffsetDeliversEveryQuoteOnce) {
+  snapshots_ = false;
+  Start();
+  const std::uint16_t first = 0, second = 1;
+  const std::string bytes = Record(StockSymbol(*StockDatabase, first), 10.25f, 10.5f) +
+                            Record(StockSymbol(*StockDatabase, second), 20.0f, 20.25f);
+  {
+    std::lock_guard lock(LogonLock);
+    StreamerLogon.Enabled = 1;
+    StreamerLogon.UserName.Set("joe");
+    StreamerLogon.Password.Set("pw");
+  }
+  TSourceAddress database = ClearedSource();
+  database.Scope = ssDatabase;
+  StreamerSources.Clear();
+  StreamerSources.Add(database, 0, "");
+  // The paper-trading side of the hub hears every quote; the test counts them on the way.
+  std::map<std::uint16_t, int> delivered;
+  auto orders = UpdateProviderHooks.OrdersQuoteArrived.Get();
+  UpdateProviderHooks.OrdersQuoteArrived = [&](std::uint16_t stock, const TIntradayBuffer& b) {
+    ++delivered[stock];
+    if (orders) orders(stock, b);
+  };
+  TSourceOperator* streamer = Operators.Stream.get();
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    delivered.clear();
+    stream_.SetAnswer(bytes, cut, false);  // the server closes after the second part
+    streamer->Start(TStreamOperator::StreamerRoot());
+    ASSERT_TRUE(WaitFor([&] { return !(streamer->GetState(TStreamOperator::StreamerRoot()) & StateBusy); },
+                        "the stream to end"));
+    EXPECT_EQ(delivered, (std::map<std::uint16_t, int>{{first, 1}, {second, 1}}));
+  }
+  UpdateProviderHooks.OrdersQuoteArrived = orders;
+  StreamerSources.Clear();
 }
 
 // The program's index thread: before the opening ("N/A" open) nothing is stored; then each
