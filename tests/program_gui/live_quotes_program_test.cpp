@@ -45,6 +45,11 @@
 #include "shell/columnsetups.h"
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_master.h"
+#include "shell/forms/explorerwiring.h"
+#include "shell/quickactions.h"
+#include "shell/statuslogic.h"
+#include "market_data/SourceProvider.h"
+#include "market_data/sourcekinds.h"
 #include "shell/forms/assembly.h"
 #include "shell/forms/qtplatform.h"
 #include "tests/shell_gui/splitstream.h"
@@ -177,6 +182,38 @@ class LiveQuotesProgramTest : public ::testing::Test {
     }
     return true;
   }
+  // A table of a few stocks: the smallest built-in industry list of three stocks or more,
+  // shown in the main table.
+  static Tactive_grid* OpenSmallTable() {
+    TSourceAddress industry = ClearedSource();
+    industry.Scope = ssBuiltIn;
+    industry.Depth = 2;
+    int smallest = 1 << 30;
+    for (int code = 0; code < 254; ++code) {
+      auto list = std::make_unique<TFixedWordList>();
+      list->Init();
+      IndustryStocks(*StockDatabase, code, *list);
+      if (list->Count >= 3 && list->Count < smallest) {
+        smallest = list->Count;
+        industry.Path[2] = static_cast<std::uint8_t>(code);
+      }
+    }
+    EXPECT_LE(smallest, 20) << "the shipped database has no small industry";
+    OnShowSource.Raise(industry, smTable, 1, ClearedStockDataRef());
+    Pump();
+    Tactive_grid* table = MainTableWindow;
+    if (table == nullptr || table->List() == nullptr || !SameSource(table->List()->Source, industry) ||
+        table->List()->Stocks().Count != smallest) {
+      ADD_FAILURE() << "the main table did not take the industry list";
+      return nullptr;
+    }
+    return table;
+  }
+  static bool Listed(int root, const std::string& text) {
+    for (const TActiveOperation& op : ActiveOperations())
+      if (op.Root == root && op.Text == text) return true;
+    return false;
+  }
   static std::string Cell(Tactive_grid* w, std::uint16_t stock, int kindColumn) {
     for (int r = 0; r < w->DataRowCount(); ++r)
       if (w->RowStock(r) == stock) return w->CellText(r, w->FirstDataColumn + kindColumn);
@@ -227,30 +264,9 @@ class LiveQuotesProgramTest : public ::testing::Test {
 
 TEST_F(LiveQuotesProgramTest, StreamButtonOfATableBringsItsQuotesIntoTheTableAndAnOpenChart) {
   Start();
-  // A table of a few stocks: the smallest built-in industry list of three stocks or more,
-  // shown in the main table.
-  TSourceAddress industry = ClearedSource();
-  industry.Scope = ssBuiltIn;
-  industry.Depth = 2;
-  int smallest = 1 << 30;
-  for (int code = 0; code < 254; ++code) {
-    auto list = std::make_unique<TFixedWordList>();
-    list->Init();
-    IndustryStocks(*StockDatabase, code, *list);
-    if (list->Count >= 3 && list->Count < smallest) {
-      smallest = list->Count;
-      industry.Path[2] = static_cast<std::uint8_t>(code);
-    }
-  }
-  ASSERT_LE(smallest, 20) << "the shipped database has no small industry";
-  OnShowSource.Raise(industry, smTable, 1, ClearedStockDataRef());
-  Pump();
-  Tactive_grid* table = MainTableWindow;
+  Tactive_grid* table = OpenSmallTable();
   ASSERT_NE(table, nullptr);
-  ASSERT_NE(table->List(), nullptr);
-  ASSERT_TRUE(SameSource(table->List()->Source, industry));
   const TWordList stocks = table->List()->Stocks();
-  ASSERT_EQ(stocks.Count, smallest);
   std::vector<std::string> symbols;
   for (int i = 0; i < stocks.Count; ++i) symbols.push_back(StockSymbol(*StockDatabase, stocks.GetItem(i)));
 
@@ -320,6 +336,42 @@ TEST_F(LiveQuotesProgramTest, StreamButtonOfATableBringsItsQuotesIntoTheTableAnd
   ASSERT_TRUE(WaitFor([&] { return !(Operators.Stream->GetState(TStreamOperator::StreamerRoot()) & StateBusy); },
                       "the stream to stop"));
   EXPECT_FALSE(table->StreamButtonDown());
+}
+
+// The Streamer and Fetcher roots, started from a table, show in the status window's active
+// operations with their status texts, and their quick action "Stop Quotes Update" halts them.
+TEST_F(LiveQuotesProgramTest, FetcherAndStreamerShowAsActiveOperationsAndStopThroughTheirQuickAction) {
+  Start();
+  Tactive_grid* table = OpenSmallTable();
+  ASSERT_NE(table, nullptr);
+  {
+    std::lock_guard lock(LogonLock);
+    StreamerLogon.Enabled = 1;
+    StreamerLogon.UserName.Set("joe");
+    StreamerLogon.Password.Set("pw");
+  }
+  stream_.SetAnswer("", 0, true);
+  table->StreamMenuItem(1)->trigger();  // "Yahoo"
+  table->findChild<QToolButton*>(QStringLiteral("streambutton"))->click();
+  ASSERT_TRUE(WaitFor([] { return Listed(5, "Fetching Quotes") && Listed(4, "Receiving Streaming Quotes from Datek"); },
+                      "both operations to show"));
+  for (int root : {4, 5}) {
+    SCOPED_TRACE(root);
+    TSourceAddress active;
+    ASSERT_TRUE(OperationActiveSource(root, active));
+    EXPECT_EQ(active.Path[0], root);
+    const TSourceNode node = SourceNodeOf(active);
+    ASSERT_NE(node.Operator, nullptr);
+    EXPECT_EQ(node.Operator->GetState(active) & StateBusy, StateBusy);
+    const std::string text = node.Operator->GetStatusText();
+    SharedSources.CurrentSource = active;
+    QuickActions()->Execute(25);  // "Stop Quotes Update"
+    ASSERT_TRUE(WaitFor([&] { return (node.Operator->GetState(active) & StateBusy) == 0; }, "the operation to stop"));
+    EXPECT_EQ(node.Operator->GetStatusText(), "");
+    EXPECT_FALSE(Listed(root, text));
+  }
+  EXPECT_EQ(StreamerSources.Count, 0);
+  ASSERT_TRUE(WaitFor([&] { return !table->StreamButtonDown(); }, "the stream button to come up"));
 }
 
 // The broker's stream cut between two reads at every byte offset: each record reaches the
