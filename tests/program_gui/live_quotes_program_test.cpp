@@ -355,6 +355,15 @@ TEST_F(LiveQuotesProgramTest, FetcherAndStreamerShowAsActiveOperationsAndStopThr
   table->findChild<QToolButton*>(QStringLiteral("streambutton"))->click();
   ASSERT_TRUE(WaitFor([] { return Listed(5, "Fetching Quotes") && Listed(4, "Receiving Streaming Quotes from Datek"); },
                       "both operations to show"));
+  // The polling brings the CSV service's quotes into every row.
+  const TWordList stocks = table->List()->Stocks();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (int i = 0; i < stocks.Count; ++i)
+          if (Cell(table, stocks.GetItem(i), 1) != "5.00") return false;
+        return true;
+      },
+      "the polled quotes in the table"));
   for (int root : {4, 5}) {
     SCOPED_TRACE(root);
     TSourceAddress active;
