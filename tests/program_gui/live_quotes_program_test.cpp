@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "market_data/_fundamental.h"
 #include "market_data/_streamoperator.h"
 #include "market_data/_tslist.h"
+#include "market_data/forms/logonform.h"
 #include "market_data/quoteevents.h"
 #include "shell/startup.h"
 #include "shell/updateprovider.h"
@@ -149,13 +152,24 @@ class LiveQuotesProgramTest : public ::testing::Test {
         body += "\"" + symbol + "\",\"3/5/2024\",\"10:00am\"," + (openAvailable_.load() ? "\"100\"" : "\"N/A\"") +
                 ",\"110\",\"90\",\"" +
                 std::to_string(indexClose_.load()) + "\",\"1000\"," + std::to_string(indexClose_.load() - 100) + "\r\n";
-      } else if (!symbol.empty() && snapshots_.load()) {
+      } else if (!symbol.empty() && snapshots_.load() && !Streamed(symbol)) {
         body += "\"" + symbol + "\",\"9:30am\",5,4.9,5.1,5,5,5,100\r\n";
       }
       if (plus == std::string::npos) break;
       start = plus + 1;
     }
     return {200, body};
+  }
+
+  // The symbols the stream carries get no snapshot line, so that their quotes come from the
+  // stream alone, whatever arrives first.
+  bool Streamed(const std::string& symbol) {
+    std::lock_guard lock(streamedMutex_);
+    return streamed_.count(symbol) > 0;
+  }
+  void SetStreamed(std::set<std::string> symbols) {
+    std::lock_guard lock(streamedMutex_);
+    streamed_ = std::move(symbols);
   }
 
   void Start() {
@@ -257,6 +271,8 @@ class LiveQuotesProgramTest : public ::testing::Test {
   std::atomic<int> indexClose_{105};
   std::atomic<bool> openAvailable_{true};
   std::atomic<bool> snapshots_{true};  // the CSV service answers snapshot requests
+  std::mutex streamedMutex_;
+  std::set<std::string> streamed_;
   TPaths savedPaths_;
   TIndicesTimings savedIndexTimings_;
   bool started_ = false;
@@ -280,6 +296,7 @@ TEST_F(LiveQuotesProgramTest, StreamButtonOfATableBringsItsQuotesIntoTheTableAnd
   ASSERT_EQ(chart->stock, charted);
 
   // The stream: a record for the first and the third stock, cut inside the first one.
+  SetStreamed({symbols[0], symbols[2]});
   stream_.SetAnswer(Record(symbols[0], 10.25f, 10.5f) + Record(symbols[2], 30.0f, 30.75f), 9, true);
   // The account has no password yet: the logon window asks for it.
   {
@@ -289,22 +306,24 @@ TEST_F(LiveQuotesProgramTest, StreamButtonOfATableBringsItsQuotesIntoTheTableAnd
     StreamerLogon.Password.Set("");
     StreamerLogon.SessionToken.Set("");
   }
+  // The logon window of the program, answered as a user would. It is driven without its modal
+  // loop, which a test program cannot run again once an earlier program of the same process
+  // has quit its application.
   int answered = 0;
-  std::function<void()> answer = [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* id = modal != nullptr ? modal->findChild<QLineEdit*>(QStringLiteral("Id")) : nullptr;
-    if (id == nullptr) {
-      QTimer::singleShot(10, answer);
-      return;
-    }
-    QTest::keyClicks(id, QStringLiteral("joe"));
-    QTest::keyClicks(modal->findChild<QLineEdit*>(QStringLiteral("Pass")), QStringLiteral("pw"));
-    modal->findChild<QPushButton*>(QStringLiteral("Logon"))->click();
+  const auto wiredLogon = StreamHooks.LogonDialog.Get();
+  StreamHooks.LogonDialog = [&](TLogonRecord& record) {
+    TLogonForm form(record);
+    form.show();
+    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Id")), QStringLiteral("joe"));
+    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Pass")), QStringLiteral("pw"));
+    form.findChild<QPushButton*>(QStringLiteral("Logon"))->click();
     ++answered;
+    return form.result() == QDialog::Accepted;
   };
-  QTimer::singleShot(10, answer);
   table->findChild<QToolButton*>(QStringLiteral("streambutton"))->click();
+  StreamHooks.LogonDialog = wiredLogon;
   EXPECT_EQ(answered, 1) << "the logon window asked for the account";
+  EXPECT_TRUE(static_cast<bool>(wiredLogon)) << "the assembly gave the stream its logon window";
   EXPECT_TRUE(table->StreamButtonDown());
 
   ASSERT_TRUE(WaitFor(

@@ -107,10 +107,9 @@ class LiveQuotesTest : public SmallDatabaseTest {
     ServiceHosts.Quotes = quotes_.HostPort();
     login_.SetHandler([](const TRecordedRequest&) { return TFakeAnswer{200, "var paramP = \"TOKEN\";"}; });
     quotes_.SetHandler([](const TRecordedRequest&) {
-      // A snapshot for every stock, earlier in the day than the stream's quotes.
-      return TFakeAnswer{200, "\"INTC\",\"9:30am\",9,8.9,9.1,9,9,9,100\r\n"
-                              "\"MSFT\",\"9:30am\",19,18.9,19.1,19,19,19,100\r\n"
-                              "\"NODATA\",\"9:30am\",5,4.9,5.1,5,5,5,100\r\n"};
+      // The snapshot has a line for the stock the stream does not carry; the streamed ones get
+      // no line, so that their quotes come from the stream alone, whatever arrives first.
+      return TFakeAnswer{200, "\"NODATA\",\"9:30am\",5,4.9,5.1,5,5,5,100\r\n"};
     });
     stream_.SetAnswer(Record("INTC", 10.25f, 10.5f) + Record("MSFT", 20.0f, 20.25f), 7, true);
 
@@ -286,12 +285,14 @@ TEST_F(LiveQuotesTest, StreamButtonBringsTheQuotesIntoTheTableAndAnOpenChartInTh
   const double eastern = std::floor(UtcToEastern(kUtc));
   EXPECT_NE(std::floor(clock_.NowLocal()), eastern);
   for (std::uint16_t stock : {0, 1, 2}) EXPECT_EQ(std::floor(Buffer(stock).Quote.Time), eastern) << stock;
-  EXPECT_NEAR(Buffer(1).Quote.Time, eastern + 10.0 / 24, 1e-6);  // the stream's, later than the snapshot's
+  EXPECT_NEAR(Buffer(1).Quote.Time, eastern + 10.0 / 24, 1e-6);  // the stream's time of day
+  EXPECT_NEAR(Buffer(2).Quote.Time, eastern + 9.5 / 24, 1e-6);   // the snapshot's
 
   // The chart merged MSFT's quote into its last bar.
   ASSERT_TRUE(WaitFor([&] { return chart->w.stored.Last >= 0 && chart->w.stored.Close[chart->w.stored.Last] == 20.25f; },
                       "MSFT's price in the chart"))
-      << chart->w.stored.Last << " " << (chart->w.stored.Last >= 0 ? chart->w.stored.Close[chart->w.stored.Last] : -1);
+      << chart->w.stored.Last << " " << (chart->w.stored.Last >= 0 ? chart->w.stored.Close[chart->w.stored.Last] : -1)
+;
 
   // Released, the stream stops and the list leaves the streamer's sources.
   table->findChild<QToolButton*>(QStringLiteral("streambutton"))->click();
