@@ -22,6 +22,7 @@
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -138,9 +139,9 @@ struct TReactionWindowHooks {
 // Program-wide events whose slots the hub and the set-data operator declare; until then the
 // shell binds these.
 struct TReactionEventHooks {
-  std::function<void(const TSourceAddress&, const std::string&)> SourceVisited;
-  std::function<void()> ShowStatusWindow;
-  std::function<void(const TStockDataRef&, std::uint8_t flags, const TSourceAddress&)> DownloadRequest;
+  TSeam<void(const TSourceAddress&, const std::string&)> SourceVisited{"TReactionOperator.Events.SourceVisited"};
+  TSeam<void()> ShowStatusWindow{"TReactionOperator.Events.ShowStatusWindow"};
+  TSeam<void(const TStockDataRef&, std::uint8_t flags, const TSourceAddress&)> DownloadRequest{"TReactionOperator.Events.DownloadRequest"};
 };
 
 class TReactionOperator : public TSourceOperator {

@@ -24,6 +24,7 @@
 #include "market_data/sourcekinds.h"
 #include "market_data/sources.h"
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -77,8 +78,8 @@ struct TScanEditorHooks {
 
 // Program-wide events whose slots the hub declares; until then the shell binds these.
 struct TScanEventHooks {
-  std::function<void(const TSourceAddress&, const std::string&)> SourceVisited;
-  std::function<void(const void* sender)> UpdateExplorerMenu;
+  TSeam<void(const TSourceAddress&, const std::string&)> SourceVisited{"TScanOperator.Events.SourceVisited"};
+  TSeam<void(const void* sender)> UpdateExplorerMenu{"TScanOperator.Events.UpdateExplorerMenu"};
 };
 
 // Waits of the scan thread in milliseconds (tests shorten them).

@@ -19,6 +19,7 @@
 
 #include "market_data/_consts.h"
 #include "shell/columnsetups.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -113,16 +114,16 @@ int OpenSymbolList(const TSourceAddress& address, int stock);
 
 // What the OnShowSource handler needs from the windows.
 struct TShowSourceHooks {
-  std::function<bool()> StartupFinished;
+  TSeam<bool()> StartupFinished{"ShowSourceHooks.StartupFinished"};
   // The main table's list number; -1 when there is no main table yet.
-  std::function<int()> MainTableList;
+  TSeam<int()> MainTableList{"ShowSourceHooks.MainTableList"};
   // Takes the main table off its list and onto the given one (listener, slot 50, refill).
-  std::function<void(int list)> RebindMainTable;
+  TSeam<void(int list)> RebindMainTable{"ShowSourceHooks.RebindMainTable"};
   // Opens or brings up a chart of the list's current stock; the window's handle.
-  std::function<void*(int list, int timeframe)> ShowListChart;
-  std::function<void*(int list)> ShowListTable;
-  std::function<void(const TSourceAddress&, const std::string& caption)> SourceVisited;
-  std::function<void(const TSourceAddress&)> ListShown;
+  TSeam<void*(int list, int timeframe)> ShowListChart{"ShowSourceHooks.ShowListChart"};
+  TSeam<void*(int list)> ShowListTable{"ShowSourceHooks.ShowListTable"};
+  TSeam<void(const TSourceAddress&, const std::string& caption)> SourceVisited{"ShowSourceHooks.SourceVisited"};
+  TSeam<void(const TSourceAddress&)> ListShown{"ShowSourceHooks.ListShown"};
 };
 extern TShowSourceHooks ShowSourceHooks;
 // The window that the last ShowSourceHandler brought up (chart or table); nullptr when none.

@@ -19,6 +19,7 @@
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/analysiswiring.h"
 #include "charting/_active_chart_logic.h"
+#include "charting/drawings.h"
 #include "charting/forms/_active_chart.h"
 #include "charting/forms/chartwiring.h"
 #include "charting/forms/drawtoolform.h"
@@ -388,6 +389,14 @@ void ConnectOperatorWindows() {
       s->show();
       s->raise();
     }
+  };
+
+  Operators.System->ActiveFilterSource = [] { return ActiveFilter; };
+  // The stored drawing style is the charts' from now on, and goes back into the settings.
+  ReadDefaultDrawing(DefaultDrawingText);
+  SettingsHooks.DrawingText = [] { return WriteDefaultDrawing(); };
+  SettingsHooks.ClosePreferences = [] {
+    if (Preferences != nullptr) Preferences->hide();
   };
 
   InstallDataWiring();
