@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -362,6 +363,41 @@ TEST_F(ProgramTest, UpdSwitchEndsWithoutTheShutdownAndStopsEveryThread) {
   EXPECT_FALSE(fs::exists(Paths.ToolsEnv)) << "no shutdown saves";
 }
 
+// Changes to a source (flag 4), a rename and a deletion reach the main table showing it.
+TEST_F(ProgramTest, ChangesRenamesAndDeletionsOfASourceReachTheMainTable) {
+  Start();
+  Restore();
+  const TSourceAddress portfolio = AddChildSource(ClearedSource(), "Assembly Portfolio", true);
+  const TSourceAddress list = AddChildSource(portfolio, "Assembly List", true);
+  OnShowSource.Raise(list, smTable, 1, TStockDataRef{});
+  Pump();
+  ASSERT_NE(MainTableWindow, nullptr);
+  ASSERT_TRUE(SameSource(MainTableWindow->List()->Source, list));
+  ASSERT_EQ(MainTableWindow->List()->Stocks().Count, 0);
+
+  TFixedWordList added;
+  added.Init();
+  added.Add(5);
+  added.Add(7);
+  OnSourceContentsChanged.Raise(list, static_cast<std::uint8_t>(cfApply | cfAdded), added);
+  Pump();
+  EXPECT_EQ(MainTableWindow->List()->Stocks().Count, 2);
+  EXPECT_EQ(MainTableWindow->DataRowCount(), 2);
+  EXPECT_FALSE(SourceDataLines(list).empty()) << "a flag-4 change is saved to the source";
+
+  // A rename reaches the lists through the hub only when the root has its explorer.
+  RenameSource(list, "Renamed List");
+  Pump();
+  const bool renamed = MainTableWindow->List()->Name.find("Renamed List") != std::string::npos;
+  EXPECT_EQ(renamed, ExplorerWindow(0) != nullptr) << MainTableWindow->List()->Name;
+
+  TSourceAddress doomed = list;
+  DeleteSource(doomed, true);
+  Pump();
+  ASSERT_NE(MainTableWindow, nullptr) << "the window stays open";
+  EXPECT_EQ(MainTableWindow->List()->Source.Scope, ssTemp) << "its list became a temporary list";
+}
+
 // A daily quote file, so that a chart opens at once.
 void WriteDailyQuotes(std::uint16_t stock) {
   TOHLCData d;
@@ -389,6 +425,9 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   ASSERT_NE(chart, nullptr) << "the symbol box opened a chart";
   EXPECT_EQ(chart->stock, stock);
   const TSourceAddress chartSource = chart->List()->Source;
+  auto* openCharts = Master().findChild<QToolButton*>(QStringLiteral("OpenCharts"));
+  ASSERT_NE(openCharts, nullptr);
+  EXPECT_TRUE(openCharts->isEnabled()) << "Open Charts follows the open chart";
 
   // The main table onto the chart's industry list; the fetcher polls.
   OnShowSource.Raise(chartSource, smTable, 1, TStockDataRef{});
