@@ -226,6 +226,10 @@ void BindMenu(Tmaster& m) {
   a["Action5"] = [] { Toggle(ProgramWindows.About); };
   a["Action13"] = [] {};  // hidden drawing actions without effect
   a["Action8"] = [] {};
+  // The items whose check follows a window.
+  for (const char* name : {"Action1", "Action2", "Action3", "Action4", "Action5", "Action7", "Action9", "Action10",
+                           "Action11", "Action12", "Action16", "Action17", "Action18"})
+    if (auto it = m.Actions.find(name); it != m.Actions.end()) it->second->setCheckable(true);
   m.SetIndicesPanelVisible = [](bool visible) {
     if (TIndicesForm* p = IndicesPanel()) {
       p->setVisible(visible);

@@ -20,6 +20,7 @@
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/analysiswiring.h"
 #include "charting/_active_chart_logic.h"
+#include "charting/chartdrawings.h"
 #include "charting/forms/_active_chart.h"
 #include "charting/forms/chartwiring.h"
 #include "charting/forms/drawtoolform.h"
@@ -187,6 +188,17 @@ TEST_F(ProgramTest, TheMainWindowComesUpWithItsTitleCaptionAndMainTable) {
   Master().ShowIndicesText();
   EXPECT_EQ(Master().IndicesText.rfind("DJIA:", 0), 0u) << Master().IndicesText;
   EXPECT_NE(Master().IndicesText.find("NASD:"), std::string::npos) << Master().IndicesText;
+  // FormActivate: the symbol box takes the focus.
+  QApplication::setActiveWindow(&Master());
+  Pump();
+  EXPECT_TRUE(Master().smb->hasFocus());
+  // The drawing actions choose the charts' drawing tool; the same one again switches it off.
+  Action("dka3")->trigger();
+  EXPECT_EQ(PendingDrawingKind, 3);
+  EXPECT_TRUE(Action("dka3")->isChecked());
+  Action("dka3")->trigger();
+  EXPECT_EQ(PendingDrawingKind, -1);
+  EXPECT_FALSE(Action("dka3")->isChecked());
   // The about box's update button shows its whole text.
   ASSERT_NE(ProgramWindows.About, nullptr);
   auto* updb = ProgramWindows.About->findChild<QPushButton*>(QStringLiteral("updb"));
