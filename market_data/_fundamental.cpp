@@ -177,11 +177,13 @@ TPriceBar GetPreviousBar(const TStockDatabase& db, int index) {
   return bar;
 }
 
-void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar) {
+namespace {
+
+void StoreLastBar(TStockDatabase& db, int index, const TPriceBar& bar, bool sameDay) {
   if (!IsSlot(index) || bar.Valid == 0) return;
   std::lock_guard lock(StripeOf(index));
   TPriceBar& stored = db.LastBar[index];
-  if (!(bar.Date > stored.Date)) return;
+  if (sameDay ? !(bar.Date >= stored.Date) : !(bar.Date > stored.Date)) return;
   // The four bytes at 20 stay as they were stored.
   stored.Open = bar.Open;
   stored.High = bar.High;
@@ -191,6 +193,12 @@ void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar) {
   stored.Date = bar.Date;
   stored.Valid = bar.Valid;
 }
+
+}  // namespace
+
+void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar) { StoreLastBar(db, index, bar, false); }
+
+void RefreshLastBar(TStockDatabase& db, int index, const TPriceBar& bar) { StoreLastBar(db, index, bar, true); }
 
 TStockSummary GetSummary(const TStockDatabase& db, int index) {
   TStockSummary s{};

@@ -110,6 +110,9 @@ struct TStockSummary {
 TPriceBar GetLastBar(const TStockDatabase& db, int index);
 TPriceBar GetPreviousBar(const TStockDatabase& db, int index);
 void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar);
+// The live refresh of a day bar: like SetLastBar, but the stored bar's own day is taken too,
+// so that a later fetch on the same day replaces an earlier one.
+void RefreshLastBar(TStockDatabase& db, int index, const TPriceBar& bar);
 TStockSummary GetSummary(const TStockDatabase& db, int index);
 void SetSummary(TStockDatabase& db, int index, const TStockSummary& s);
 // Filtered flags, read and written as atomic bytes.

@@ -264,7 +264,8 @@ void LoadSettings(const TWordList& indexStocks) {
 
   DownloadThreads = std::clamp(in.Int("Download", "Threads", 3), 0, kMaxThreadsKept);
   in.Spin("Download", "Threads", 3, SpinThreadsMin, SpinThreadsMax);
-  DownloadDays = std::clamp(in.Int("Download", "Days", MaxDownloadDays), 0, MaxDownloadDays);
+  // 0 days would have every source ask for no rows at all.
+  DownloadDays = std::clamp(in.Int("Download", "Days", MaxDownloadDays), 1, MaxDownloadDays);
   ChartMaxShown = in.Spin("Chart", "MaxShown", 200, MaxShownMin, MaxShownMax);
 
   ChartFont = DefaultChartFont();

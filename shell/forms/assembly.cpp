@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "analysis/_conditionals.h"
+#include "analysis/chartproviders.h"
+#include "analysis/forms/_conditionform.h"
 #include "analysis/_reactionoperator.h"
 #include "analysis/_systemoperator.h"
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/analysiswiring.h"
 #include "charting/_active_chart_logic.h"
-#include "charting/drawings.h"
 #include "charting/forms/_active_chart.h"
 #include "charting/forms/chartwiring.h"
 #include "charting/forms/drawtoolform.h"
@@ -36,6 +37,7 @@
 #include "market_data/forms/logonform.h"
 #include "market_data/forms/settingsform.h"
 #include "market_data/indicesthread.h"
+#include "market_data/logon.h"
 #include "market_data/paths.h"
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
@@ -66,6 +68,7 @@
 #include "shell/forms/qtplatform.h"
 #include "shell/forms/savedialog.h"
 #include "shell/forms/setdataform.h"
+#include "shell/forms/sourcemenu.h"
 #include "shell/forms/sourceexplorer.h"
 #include "shell/shellservices.h"
 #include "shell/shutdown.h"
@@ -93,23 +96,6 @@ Tmaster* Master() { return ProgramWindows.Master; }
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 
 // ---- finding the windows of other units by their class ----
-template <class W>
-W* FindWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* found = dynamic_cast<W*>(w)) return found;
-  return nullptr;
-}
-
-Tstatusform* StatusWindow() { return FindWindow<Tstatusform>(); }
-TIndicesForm* IndicesPanel() { return FindWindow<TIndicesForm>(); }
-Tsavedialog* SaveDialog() { return FindWindow<Tsavedialog>(); }
-
-QWidget* ChartForm(const TChartWindow* logic) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* form = dynamic_cast<Tactive_chart*>(w); form != nullptr && &form->Logic() == logic) return form;
-  return nullptr;
-}
-
 TCustomCaption* CaptionOf(QWidget* w) { return w != nullptr ? w->findChild<TCustomCaption*>() : nullptr; }
 
 void Toggle(QWidget* w) {
@@ -180,8 +166,6 @@ void WindowsChanged(const void*) {
   if (Master() != nullptr) Master()->UpdateOpenButtons();
 }
 
-void ToggleExplorer(int root) { Toggle(ExplorerWindow(root)); }
-
 void SourceVisited(const TSourceAddress& address, const std::string& caption) {
   if (Tstatusform* s = StatusWindow()) s->SourceVisited(address, caption);
 }
@@ -230,66 +214,26 @@ void BindMenu(Tmaster& m) {
   for (const char* name : {"Action1", "Action2", "Action3", "Action4", "Action5", "Action7", "Action9", "Action10",
                            "Action11", "Action12", "Action16", "Action17", "Action18"})
     if (auto it = m.Actions.find(name); it != m.Actions.end()) it->second->setCheckable(true);
-  m.SetIndicesPanelVisible = [](bool visible) {
-    if (TIndicesForm* p = IndicesPanel()) {
-      p->setVisible(visible);
-      if (visible) p->raise();
-    }
-  };
-  m.ShowActivities = [](const std::deque<std::string>& lines) {
-    if (Tstatusform* s = StatusWindow(); s != nullptr && !lines.empty()) s->AddActivity(lines.back());
-  };
+  m.SetIndicesPanelVisible = [](bool visible) { ShowIndicesPanel(visible); };
+  m.ShowActivities = ShowStatusActivities;
 }
 
-// ---- the window environment (Environment/sources, the explorers, Environment/tools) ----
+// ---- the window environment: the explorers and Environment/sources, then Environment/tools ----
 void SaveEnvironment() {
-  for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root)
-    if (TSource* e = ExplorerWindow(root)) e->SaveState();
-  TSourceList charts;
-  for (int s = 1; s <= ChartWindowSlots; ++s) {
-    TChartWindow* w = ChartWindows[static_cast<std::size_t>(s)];
-    if (w == nullptr || w->Closing() || w->List() == nullptr) continue;
-    TCustomCaption* caption = CaptionOf(ChartForm(w));
-    charts.Add(w->List()->Source, w->stock, caption != nullptr ? caption->WindowText() : w->controls.WindowText);
-  }
-  charts.SaveToFile(Paths.SourcesEnv);
+  SaveExplorerEnvironment();
   if (Master() != nullptr) Master()->SaveEnvironment(Paths.ToolsEnv);
 }
 
 void RestoreEnvironment() {
-  if (FileExists(Paths.SourcesEnv)) {
-    TSourceList entries;
-    try {
-      entries.LoadFromFile(Paths.SourcesEnv);
-    } catch (const std::exception&) {
-      return;  // a number that cannot be read ends the restore here
-    }
-    for (int i = 0; i < entries.Count; ++i) {
-      const TSourceAddress address = entries.GetAddress(i);
-      const int value = entries.GetValue(i);
-      if (value == -3) {
-        OnShowSource.Raise(address, smTable, 1, CurrentStockData);
-        continue;
-      }
-      TStockDataRef ref;
-      ref.Stock = static_cast<std::uint16_t>(value);
-      ref.Timeframe = 65535;
-      LastShownWindow = nullptr;
-      OnShowSource.Raise(address, smChart, 1, ref);
-      if (LastShownWindow == nullptr) continue;
-      auto* chart = static_cast<TChartWindow*>(LastShownWindow);
-      if (TCustomCaption* caption = CaptionOf(ChartForm(chart))) caption->SetWindowText(entries.GetName(i));
-    }
-  }
-  for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root)
-    if (TSource* e = ExplorerWindow(root)) e->LoadState();
+  // An entry that does not read ends the restore there.
+  if (!RestoreExplorerEnvironment()) return;
   if (Master() != nullptr) Master()->RestoreEnvironment(Paths.ToolsEnv);
 }
 
 void ShowIndexCaption() {
   if (Closing || Master() == nullptr) return;
   Master()->ShowIndicesText();
-  if (TIndicesForm* p = IndicesPanel()) p->RefreshTiles();
+  RefreshIndicesPanel();
 }
 
 // ---- the start-up's windows, in the order of the main block ----
@@ -362,12 +306,48 @@ void BindWindowEvents() {
   TableWindowsChanged = [] { OnWindowsChanged.Raise(nullptr); };
   OnWindowsChanged.Bind(nullptr, WindowsChanged);
   OnWindowVisibilityChanged.Bind(nullptr, WindowVisibilityChanged);
-  OnToggleExplorer.Bind(nullptr, ToggleExplorer);
+  OnToggleExplorer.Bind(nullptr, [](int root) { ToggleExplorer(root); });
   OnSourceVisited.Bind(nullptr, SourceVisited);
   // The save dialog exists from the explorers' creation on; the handler looks for it then.
   OnSaveListAs.Bind(nullptr, [](int list) {
     if (Tsavedialog* d = SaveDialog()) d->OnSaveListAs(list);
   });
+}
+
+// The "Wait for" alert of a download without data: a chart event of that name and timeframe
+// (reused by name) that opens the chart on the request's list once the stock's data arrive.
+void FileWaitAlert(const TWaitAlert& wait) {
+  treaction r;
+  InitReaction(r, false);
+  r.Execution.Actions = smChart;
+  r.Execution.Source = wait.Source;
+  r.Decay = wait.DecayMinutes;
+  TSourceAddress event = ClearedSource();
+  try {
+    CreateReactionNode(wait.Ref.Timeframe, wait.Name, r, 1, false, event);
+  } catch (const ESourceError&) {
+    return;  // "Chart Events" is full: the download still runs, only no chart opens by itself
+  }
+  const std::string stocksFile = SourceFileName(ChildSource(event, 0), false);
+  auto stocks = std::make_unique<TFixedWordList>();
+  if (!stocks->LoadFromFile(stocksFile)) stocks->Init();
+  stocks->Add(wait.Ref.Stock);
+  stocks->SaveToFile(stocksFile);
+}
+
+// Before an update: the feed account's logon dialog when the account is used but lacks its
+// user name or password; false while that dialog is up or when it is cancelled.
+bool FeedLogonReady() {
+  static bool showing = false;
+  {
+    std::lock_guard lock(LogonLock);
+    if (FeedLogon.Enabled == 0 || (!FeedLogon.UserName.Empty() && !FeedLogon.Password.Empty())) return true;
+  }
+  if (showing) return false;
+  showing = true;
+  const bool ok = ShowLogonDialog(FeedLogon);
+  showing = false;
+  return ok;
 }
 
 // The seams that no area window owns, then every area's wiring, once the operators exist.
@@ -388,17 +368,23 @@ void ConnectOperatorWindows() {
     }
   };
   InstallSymbolListFormulaFilter();
-  Operators.Reaction->Events.ShowStatusWindow = [] {
-    if (Tstatusform* s = StatusWindow()) {
-      s->show();
-      s->raise();
-    }
-  };
+  Operators.Reaction->Events.ShowStatusWindow = ShowStatusWindow;
 
   Operators.System->ActiveFilterSource = [] { return ActiveFilter; };
-  // The stored drawing style is the charts' from now on, and goes back into the settings.
-  ReadDefaultDrawing(DefaultDrawingText);
-  SettingsHooks.DrawingText = [] { return WriteDefaultDrawing(); };
+  SetDataHooks.CreateWaitAlert = FileWaitAlert;
+  SetDataHooks.FeedLogonReady = FeedLogonReady;
+  SetDataHooks.OpenConditionWriter = [](const TSourceAddress& node) {
+    if (ConditionWriter != nullptr) ConditionWriter->EditCondition(node);
+  };
+  SetDataHooks.ConditionWriterSourceRenamed = [](const TSourceAddress& filter) {
+    // The writer edits a child of the renamed filter: its caption follows the new name.
+    if (ConditionWriter == nullptr || !ConditionWriter->Logic().FilterNode()) return;
+    if (!SameSource(ParentSource(ConditionWriter->Logic().Node()), filter)) return;
+    ConditionWriter->setWindowTitle(ToQ(SourceCaption(filter) + " Filter"));
+  };
+  // The charts reach the alerts, the trading systems and the quick actions through these.
+  InstallChartProviders();
+  ChartSourceMenu = [](QMenu* menu, const TSourceAddress& source) { FillSourcePopupMenu(menu, source, false); };
   SettingsHooks.ClosePreferences = [] {
     if (Preferences != nullptr) Preferences->hide();
   };
@@ -613,12 +599,6 @@ void ReportEscapedException(const std::string& what) {
   std::fprintf(stderr, "Quorin: %s\n", what.c_str());
   DebugLog("Error: " + what);
   Dialogs().MessageBox(what, "Quorin", mbOK);
-}
-
-TSource* ExplorerWindow(int root) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* e = dynamic_cast<TSource*>(w); e != nullptr && e->RootIndex == root) return e;
-  return nullptr;
 }
 
 void closetimerTimer() {
