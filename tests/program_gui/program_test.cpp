@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <atomic>
@@ -292,6 +293,26 @@ TEST_F(ProgramTest, CtrlETogglesTheAlertsExplorerAndTheProgramStaysOpen) {
   Key(Qt::Key_E);
   EXPECT_FALSE(Closing);
   if (alerts != nullptr) EXPECT_EQ(alerts->isVisible(), before);
+}
+
+// The main table usually has the focus: its keys must not take the menu's shortcuts.
+TEST_F(ProgramTest, MenuKeysReachTheMenuWhileTheMainTableHasTheFocus) {
+  Start();
+  Restore();
+  TSource* alerts = ExplorerWindow(3);
+  ASSERT_NE(alerts, nullptr);
+  ASSERT_NE(MainTableWindow, nullptr);
+  QApplication::setActiveWindow(&Master());
+  auto* grid = MainTableWindow->findChild<QTableWidget*>();
+  ASSERT_NE(grid, nullptr);
+  grid->setFocus();
+  Pump();
+  const bool before = alerts->isVisible();
+  QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : grid, Qt::Key_E,
+                  Qt::ControlModifier);
+  Pump();
+  EXPECT_NE(alerts->isVisible(), before) << "Ctrl+E from the main table";
+  EXPECT_FALSE(Closing);
 }
 
 TEST_F(ProgramTest, ExitClosesTheProgramThroughTheShutdown) {
