@@ -272,6 +272,8 @@ void CreateWindows(TWindowGroup group) {
       InstallLogonForm();
       break;
     case TWindowGroup::AfterSettings: {
+      // The preferences' creation opens the explorers' state file (Environment/windows).
+      if (!WindowsIni) OpenWindowsIni();
       CreateDataWindows();
       CreateChartToolWindows();
       CreateAnalysisWindows();
@@ -654,6 +656,7 @@ void DisassembleProgram() {
   Free(ProgramWindows.OrderEntry);
   Free(ProgramWindows.Connection);
   Free(ProgramWindows.Intro);
+  CloseWindowsIni();
   SetSoundPlayer(nullptr);
   SetProgramStarter({});
   if (pendingLauncher.Wanted && shutdownDone) {

@@ -468,9 +468,20 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   ASSERT_TRUE(SameSource(MainTableWindow->List()->Source, chartSource));
   Operators.Fetch->Start(TFetchOperator::FetcherRoot());
   ASSERT_TRUE(Operators.Fetch->Running());
+  // The alerts explorer open at a place of its own.
+  TSource* alerts = ExplorerWindow(3);
+  ASSERT_NE(alerts, nullptr);
+  Action("Action3")->trigger();
+  alerts->move(210, 160);
+  Pump();
+  ASSERT_TRUE(alerts->isVisible());
+  auto* alertsCaption = alerts->findChild<TCustomCaption*>();
+  ASSERT_NE(alertsCaption, nullptr);
+  const std::string alertsPlace = alertsCaption->WindowText();
 
   Stop();
   ASSERT_TRUE(ShutdownDone());
+  EXPECT_TRUE(fs::exists(Paths.WindowsEnv)) << "the explorers' states are kept";
   TSourceList sources;
   sources.LoadFromFile(Paths.SourcesEnv);
   ASSERT_EQ(sources.Count, 1);
@@ -493,6 +504,10 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   EXPECT_TRUE(SameSource(MainTableWindow->List()->Source, chartSource)) << "the main table is on the same list";
   ASSERT_NE(Operators.Fetch, nullptr);
   EXPECT_TRUE(Operators.Fetch->Running()) << "the stored operation runs again";
+  alerts = ExplorerWindow(3);
+  ASSERT_NE(alerts, nullptr);
+  EXPECT_TRUE(alerts->isVisible()) << "the explorer came back";
+  EXPECT_EQ(alerts->findChild<TCustomCaption*>()->WindowText(), alertsPlace);
 }
 
 }  // namespace
