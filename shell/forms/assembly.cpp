@@ -17,9 +17,13 @@
 #include "analysis/chartproviders.h"
 #include "analysis/forms/_conditionform.h"
 #include "analysis/_reactionoperator.h"
+#include "analysis/_scanoperator.h"
 #include "analysis/_systemoperator.h"
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/analysiswiring.h"
+#include "analysis/forms/editorwiring.h"
+#include "analysis/forms/_reactiondesign.h"
+#include "analysis/forms/scanformunit.h"
 #include "charting/_active_chart_logic.h"
 #include "charting/forms/_active_chart.h"
 #include "charting/forms/chartwiring.h"
@@ -384,6 +388,13 @@ void ConnectOperatorWindows() {
     if (!SameSource(ParentSource(ConditionWriter->Logic().Node()), filter)) return;
     ConditionWriter->setWindowTitle(ToQ(SourceCaption(filter) + " Filter"));
   };
+  // The editors of the scans and alerts; the alert operator hands its close callback (the
+  // routine that arms or disarms an alert) to them as it does when it is made with its windows.
+  if (ScanEditor != nullptr) BindScanEditor(Operators.Scan->Editor, *ScanEditor);
+  if (ConditionWriter != nullptr && ScanEditor != nullptr && AlertDesigner != nullptr) {
+    BindAlertEditors(Operators.Reaction->Windows, *ConditionWriter, *ScanEditor, *AlertDesigner);
+    Operators.Reaction->Windows.SetCloseCallback(SetReactionActive);
+  }
   // The charts reach the alerts, the trading systems and the quick actions through these.
   InstallChartProviders();
   ChartSourceMenu = [](QMenu* menu, const TSourceAddress& source) { FillSourcePopupMenu(menu, source, false); };

@@ -20,6 +20,8 @@
 
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/analysiswiring.h"
+#include "analysis/forms/scanformunit.h"
+#include "charting/chartcommands.h"
 #include "charting/_active_chart_logic.h"
 #include "charting/chartdrawings.h"
 #include "charting/forms/_active_chart.h"
@@ -313,6 +315,23 @@ TEST_F(ProgramTest, MenuKeysReachTheMenuWhileTheMainTableHasTheFocus) {
   Pump();
   EXPECT_NE(alerts->isVisible(), before) << "Ctrl+E from the main table";
   EXPECT_FALSE(Closing);
+}
+
+// A chart's alert goes through the alert operator and opens the scan condition editor on it.
+TEST_F(ProgramTest, AChartAlertReachesTheAlertsAndOpensTheScanConditionEditor) {
+  Start();
+  Restore();
+  ASSERT_NE(ScanEditor, nullptr);
+  ASSERT_FALSE(ScanEditor->isVisible());
+  TChartAlertRequest request;
+  request.Source = ChildSource(ActiveFilter, 2);
+  request.Name = "MMM : Daily timeframe";
+  request.Stock = 0;
+  request.OperandKind = 1;
+  request.Value = 20;
+  ASSERT_TRUE(InstallChartAlert(request));
+  Pump();
+  EXPECT_TRUE(ScanEditor->isVisible()) << "the editor shows the alert's condition";
 }
 
 TEST_F(ProgramTest, ExitClosesTheProgramThroughTheShutdown) {
