@@ -390,7 +390,14 @@ void ConnectOperatorWindows() {
   };
   // The editors of the scans and alerts; the alert operator hands its close callback (the
   // routine that arms or disarms an alert) to them as it does when it is made with its windows.
-  if (ScanEditor != nullptr) BindScanEditor(Operators.Scan->Editor, *ScanEditor);
+  if (ScanEditor != nullptr) {
+    BindScanEditor(Operators.Scan->Editor, *ScanEditor);
+    // The editor lives for the whole run (FreeAnalysisWindows frees it at the end): the scan
+    // operator going away at shutdown only hides it.
+    Operators.Scan->Editor.FreeEditor = [] {
+      if (ScanEditor != nullptr) ScanEditor->hide();
+    };
+  }
   if (ConditionWriter != nullptr && ScanEditor != nullptr && AlertDesigner != nullptr) {
     BindAlertEditors(Operators.Reaction->Windows, *ConditionWriter, *ScanEditor, *AlertDesigner);
     Operators.Reaction->Windows.SetCloseCallback(SetReactionActive);

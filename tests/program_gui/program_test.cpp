@@ -121,6 +121,7 @@ class ProgramTest : public ::testing::Test {
   // The main window's close: the whole shutdown, then the program's end.
   void Stop(bool close = true) {
     if (close && ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
+    Pump();  // what the message loop still delivers before main ends it
     DisassembleProgram();
     started_ = false;
   }
