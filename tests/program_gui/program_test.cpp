@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
@@ -333,6 +334,32 @@ TEST_F(ProgramTest, AChartAlertReachesTheAlertsAndOpensTheScanConditionEditor) {
   ASSERT_TRUE(InstallChartAlert(request));
   Pump();
   EXPECT_TRUE(ScanEditor->isVisible()) << "the editor shows the alert's condition";
+}
+
+// "Check for Updates", answered "Restart and Update": the program shuts down with its saves,
+// and only then is the launcher started (with "updch").
+TEST_F(ProgramTest, TheUpdateLauncherStartsOnlyAfterTheShutdownSaves) {
+  Start();
+  Restore();
+  const std::string marker = root_.File("launched");
+  test::WriteFileBytes(Paths.Launcher, "#!/bin/sh\necho \"$1\" > '" + marker + "'\n");
+  fs::permissions(Paths.Launcher, fs::perms::owner_all);
+  Action("Action5")->trigger();
+  auto* updb = ProgramWindows.About->findChild<QPushButton*>(QStringLiteral("updb"));
+  ASSERT_NE(updb, nullptr);
+  // The question is modal: its first button is pressed once it shows.
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QStringLiteral("TConformForm"))
+        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("FlatButton1"))) b->click();
+  });
+  updb->click();
+  Pump();
+  ASSERT_TRUE(ShutdownDone()) << "the update closes the program through its shutdown";
+  EXPECT_TRUE(fs::exists(Paths.Fund));
+  EXPECT_FALSE(fs::exists(marker)) << "the launcher waits for the end";
+  Stop();
+  WaitFor([&] { return test::ReadFileBytes(marker) == "updch\n"; }, "the launcher's start with updch");
 }
 
 TEST_F(ProgramTest, ExitClosesTheProgramThroughTheShutdown) {
