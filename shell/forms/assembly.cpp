@@ -256,8 +256,10 @@ void CreateWindows(TWindowGroup group) {
         const TCloseResult r = RunShutdown();
         if (r != TCloseResult::Closed) return false;
         shutdownDone = true;
-        // The loop ends now, whatever windows of the areas still stand.
-        QCoreApplication::exit(0);
+        // The loop ends now, whatever windows of the areas still stand. Without a running loop
+        // (a test driving the program) there is nothing to end, and exit would leave every later
+        // modal loop ending at once.
+        if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
         return true;
       };
       break;

@@ -35,6 +35,7 @@
 #include "market_data/_setdataoperator.h"
 #include "market_data/_tslist.h"
 #include "market_data/dataevents.h"
+#include "market_data/forms/conformform.h"
 #include "market_data/forms/datawiring.h"
 #include "market_data/forms/settingsform.h"
 #include "market_data/indicesthread.h"
@@ -347,12 +348,11 @@ TEST_F(ProgramTest, TheUpdateLauncherStartsOnlyAfterTheShutdownSaves) {
   Action("Action5")->trigger();
   auto* updb = ProgramWindows.About->findChild<QPushButton*>(QStringLiteral("updb"));
   ASSERT_NE(updb, nullptr);
-  // The question is modal: its first button is pressed once it shows.
-  QTimer::singleShot(0, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->objectName() == QStringLiteral("TConformForm"))
-        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("FlatButton1"))) b->click();
-  });
+  // The question is modal: its first button ("Restart and Update") is pressed once it shows.
+  ASSERT_NE(ProgramWindows.Connection, nullptr);
+  ProgramWindows.Connection->OnShown = [](TConformForm& form) {
+    if (auto* b = form.findChild<QPushButton*>(QStringLiteral("FlatButton1"))) b->click();
+  };
   updb->click();
   Pump();
   ASSERT_TRUE(ShutdownDone()) << "the update closes the program through its shutdown";
