@@ -74,12 +74,11 @@ struct TUpdateProviderHooks {
   TSeam<void(const TSourceAddress&)> SaveDialogAddNode{"UpdateProviderHooks.SaveDialogAddNode"};
   // The table windows: a change applied through a list bound for the occasion (flag 4), the
   // active one starts renaming, every open one of slots 1..50 rebuilds its streaming menu or
-  // sets its stream button (isStreamed tells whether the streamer runs for a source). The
-  // stream button and menu belong to the table windows' own wiring, which fills those two.
+  // sets its stream button (isStreamed tells whether the streamer runs for a source).
   TSeam<void(const TSourceAddress&, std::uint8_t flags, const TFixedWordList&)> TableApplyChange{"UpdateProviderHooks.TableApplyChange"};
   TSeam<void(const TSourceAddress&)> TableStartRename{"UpdateProviderHooks.TableStartRename"};
-  std::function<void()> TableRebuildStreamingMenus;
-  std::function<void(const std::function<bool(const TSourceAddress&)>& isStreamed)> TableSetStreamButtons;
+  TSeam<void()> TableRebuildStreamingMenus{"UpdateProviderHooks.TableRebuildStreamingMenus"};
+  TSeam<void(const std::function<bool(const TSourceAddress&)>& isStreamed)> TableSetStreamButtons{"UpdateProviderHooks.TableSetStreamButtons"};
   TSeam<TActiveWindowKind()> ActiveWindow{"UpdateProviderHooks.ActiveWindow",
                                           TSeamOptional{"without the source windows no explorer or table is active"}};
 
