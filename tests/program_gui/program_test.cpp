@@ -54,6 +54,9 @@
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_master.h"
 #include "shell/forms/_submitform.h"
+#include "shell/forms/explorerwiring.h"
+#include "shell/forms/indicesform.h"
+#include "shell/forms/_stateform.h"
 #include "shell/forms/assembly.h"
 #include "shell/forms/qtplatform.h"
 #include "shell/forms/setdataform.h"
@@ -226,6 +229,7 @@ std::vector<TMenuCase> MenuCases() {
       {"Action4", Qt::Key_I, [] { return static_cast<QWidget*>(IndicatorDialog); }},
       {"Action10", Qt::Key_D, [] { return static_cast<QWidget*>(DrawingPalette); }},
       {"Action5", 0, [] { return static_cast<QWidget*>(ProgramWindows.About); }},
+      {"Action16", 0, [] { return static_cast<QWidget*>(StatusWindow()); }},
   };
 }
 
@@ -248,6 +252,16 @@ TEST_F(ProgramTest, EveryToolWindowOfTheMenuOpensAndClosesThroughItsActionOrKey)
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(Action(c.Action)->isChecked());
   }
+  // The indices button shows and hides the indices panel.
+  auto* indiShow = Master().findChild<QToolButton*>(QStringLiteral("IndiShow"));
+  ASSERT_NE(indiShow, nullptr);
+  ASSERT_NE(IndicesPanel(), nullptr);
+  indiShow->click();
+  Pump();
+  EXPECT_TRUE(IndicesPanel()->isVisible());
+  indiShow->click();
+  Pump();
+  EXPECT_FALSE(IndicesPanel()->isVisible());
   // Idea Submit only shows its window; Help shows the main window's topic.
   Action("Action15")->trigger();
   ASSERT_NE(ProgramWindows.IdeaSubmit, nullptr);
@@ -260,29 +274,33 @@ TEST_F(ProgramTest, EveryToolWindowOfTheMenuOpensAndClosesThroughItsActionOrKey)
   EXPECT_NE(helpShown_[0].find("0main.htm"), std::string::npos);
 }
 
-// The explorers, the status window and the indices panel come from the explorers' wiring; each
-// menu item toggles its window once that unit creates it.
+// Each explorer item of the menu toggles its root's explorer, through its key where it has one.
 TEST_F(ProgramTest, ExplorerItemsOfTheMenuToggleTheirExplorers) {
   Start();
   Restore();
-  const std::vector<std::pair<const char*, int>> cases = {{"Action9", 0}, {"Action3", 3}, {"Action12", 6},
-                                                          {"Action11", 2}, {"Action2", 1}, {"Action18", 8}};
-  int found = 0;
-  for (const auto& [action, root] : cases) {
-    SCOPED_TRACE(action);
-    TSource* e = ExplorerWindow(root);
-    if (e == nullptr) continue;
-    ++found;
+  struct TCase {
+    const char* Action;
+    int Root;
+    int Key;  // with Ctrl; 0: the action itself
+  };
+  const std::vector<TCase> cases = {{"Action9", 0, Qt::Key_L}, {"Action3", 3, Qt::Key_E}, {"Action12", 6, 0},
+                                    {"Action11", 2, 0},        {"Action2", 1, Qt::Key_S}, {"Action18", 8, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Action);
+    TSource* e = ExplorerWindow(c.Root);
+    ASSERT_NE(e, nullptr) << "the program created the explorer";
     const bool before = e->isVisible();
-    Action(action)->trigger();
+    if (c.Key != 0) Key(c.Key);
+    else Action(c.Action)->trigger();
     Pump();
     EXPECT_NE(e->isVisible(), before);
-    EXPECT_EQ(Action(action)->isChecked(), e->isVisible());
-    Action(action)->trigger();
+    EXPECT_EQ(Action(c.Action)->isChecked(), e->isVisible());
+    if (c.Key != 0) Key(c.Key);
+    else Action(c.Action)->trigger();
     Pump();
     EXPECT_EQ(e->isVisible(), before);
   }
-  if (found == 0) GTEST_SKIP() << "no source explorer exists yet (the explorers' wiring creates them)";
+  EXPECT_FALSE(Closing);
 }
 
 TEST_F(ProgramTest, CtrlETogglesTheAlertsExplorerAndTheProgramStaysOpen) {
