@@ -161,9 +161,9 @@ void WindowVisibilityChanged(const void*) {
   SetCheck("Action5", ProgramWindows.About);
   SetCheck("Action7", Preferences);
   SetCheck("Action10", DrawingPalette);
-  SetCheck("Action16", StatusWindow());
+  SetCheck("Action16", StatusForm());
   SetCheck("Action17", PieWindow);
-  Master()->SetIndicesButton(Visible(IndicesPanel()));
+  Master()->SetIndicesButton(Visible(IndicesForm()));
 }
 
 void WindowsChanged(const void*) {
@@ -171,17 +171,17 @@ void WindowsChanged(const void*) {
 }
 
 void SourceVisited(const TSourceAddress& address, const std::string& caption) {
-  if (Tstatusform* s = StatusWindow()) s->SourceVisited(address, caption);
+  if (Tstatusform* s = StatusForm()) s->SourceVisited(address, caption);
 }
 
 void OperatorStateChanged(const void*) {
-  if (Tstatusform* s = StatusWindow()) s->OperatorStateChanged();
+  if (Tstatusform* s = StatusForm()) s->OperatorStateChanged();
 }
 
 // ---- the main menu ----
 void BindMenu(Tmaster& m) {
   auto& a = m.ActionHooks;
-  a["Action16"] = [] { Toggle(StatusWindow()); };
+  a["Action16"] = [] { Toggle(StatusForm()); };
   a["Action7"] = [] { Toggle(Preferences); };
   a["Action9"] = [] { OnToggleExplorer.Raise(0); };
   a["Action3"] = [] { OnToggleExplorer.Raise(3); };
@@ -219,18 +219,24 @@ void BindMenu(Tmaster& m) {
                            "Action11", "Action12", "Action16", "Action17", "Action18"})
     if (auto it = m.Actions.find(name); it != m.Actions.end()) it->second->setCheckable(true);
   m.SetIndicesPanelVisible = [](bool visible) { ShowIndicesPanel(visible); };
-  m.ShowActivities = ShowStatusActivities;
+  m.ShowActivities = [](const std::deque<std::string>& lines) {
+    if (Tstatusform* s = StatusForm(); s != nullptr && !lines.empty()) s->AddActivity(lines.back());
+  };
 }
 
 // ---- the window environment: the explorers and Environment/sources, then Environment/tools ----
 void SaveEnvironment() {
-  SaveExplorerEnvironment();
+  for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root)
+    if (TSource* e = ExplorerWindow(root)) e->SaveState();
+  SaveSourceWindows(Paths.SourcesEnv);
   if (Master() != nullptr) Master()->SaveEnvironment(Paths.ToolsEnv);
 }
 
 void RestoreEnvironment() {
   // An entry that does not read ends the restore there.
-  if (!RestoreExplorerEnvironment()) return;
+  if (!RestoreSourceWindows(Paths.SourcesEnv)) return;
+  for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root)
+    if (TSource* e = ExplorerWindow(root)) e->LoadState();
   if (Master() != nullptr) Master()->RestoreEnvironment(Paths.ToolsEnv);
 }
 
@@ -314,11 +320,11 @@ void BindWindowEvents() {
   TableWindowsChanged = [] { OnWindowsChanged.Raise(nullptr); };
   OnWindowsChanged.Bind(nullptr, WindowsChanged);
   OnWindowVisibilityChanged.Bind(nullptr, WindowVisibilityChanged);
-  OnToggleExplorer.Bind(nullptr, [](int root) { ToggleExplorer(root); });
+  OnToggleExplorer.Bind(nullptr, [](int root) { ToggleExplorerWindow(root); });
   OnSourceVisited.Bind(nullptr, SourceVisited);
   // The save dialog exists from the explorers' creation on; the handler looks for it then.
   OnSaveListAs.Bind(nullptr, [](int list) {
-    if (Tsavedialog* d = SaveDialog()) d->OnSaveListAs(list);
+    if (Tsavedialog* d = SaveAsDialog()) d->OnSaveListAs(list);
   });
 }
 
@@ -420,16 +426,16 @@ void ConnectOperatorWindows() {
 void CreateExplorers() {
   CreateExplorerWindows();
   InstallExplorerWiring();
-  WatchVisibility(StatusWindow());
-  WatchVisibility(IndicesPanel());
+  WatchVisibility(StatusForm());
+  WatchVisibility(IndicesForm());
   for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root) WatchVisibility(ExplorerWindow(root));
   if (Master() != nullptr) {
     Master()->ToolCaptions[0] = CaptionOf(ProgramWindows.FilterWindow);
     Master()->ToolCaptions[1] = CaptionOf(IndicatorDialog);
-    Master()->ToolCaptions[5] = CaptionOf(StatusWindow());
+    Master()->ToolCaptions[5] = CaptionOf(StatusForm());
     Master()->ToolCaptions[6] = CaptionOf(PieWindow);
     Master()->ToolWindows[2] = DrawingPalette;
-    Master()->ToolWindows[3] = IndicesPanel();
+    Master()->ToolWindows[3] = IndicesForm();
   }
 }
 
@@ -456,12 +462,12 @@ void InstallHubHooks() {
   h.ExplorerStartRename = [](const TSourceAddress& a) {
     if (auto* e = dynamic_cast<TSource*>(QApplication::activeWindow())) e->StartRename(a);
   };
-  h.SaveDialogVisible = [] { return Visible(SaveDialog()); };
+  h.SaveDialogVisible = [] { return Visible(SaveAsDialog()); };
   h.SaveDialogRemoveNode = [](const TSourceAddress& a) {
-    if (Tsavedialog* d = SaveDialog()) d->RemoveNode(a);
+    if (Tsavedialog* d = SaveAsDialog()) d->RemoveNode(a);
   };
   h.SaveDialogAddNode = [](const TSourceAddress& a) {
-    if (Tsavedialog* d = SaveDialog()) d->AddNode(a, false);
+    if (Tsavedialog* d = SaveAsDialog()) d->AddNode(a, false);
   };
   // Flag 4: the change goes through the source's list (bound for the occasion when no window
   // shows it), which saves it and tells whoever listens; a list nobody listens to is let go.
@@ -564,8 +570,8 @@ void InstallShutdownHooks() {
     MainTableWindow = nullptr;
   };
   ShutdownHooks.HideOtherWindows = [] {
-    for (QWidget* w : std::initializer_list<QWidget*>{IndicesPanel(), ProgramWindows.About, ProgramWindows.FilterWindow,
-                                                      ProgramWindows.IdeaSubmit, StatusWindow(), PieWindow})
+    for (QWidget* w : std::initializer_list<QWidget*>{IndicesForm(), ProgramWindows.About, ProgramWindows.FilterWindow,
+                                                      ProgramWindows.IdeaSubmit, StatusForm(), PieWindow})
       if (w != nullptr) w->hide();
   };
   ShutdownHooks.StepFailed = [](const std::string& step, const std::string& error) {

@@ -229,7 +229,7 @@ std::vector<TMenuCase> MenuCases() {
       {"Action4", Qt::Key_I, [] { return static_cast<QWidget*>(IndicatorDialog); }},
       {"Action10", Qt::Key_D, [] { return static_cast<QWidget*>(DrawingPalette); }},
       {"Action5", 0, [] { return static_cast<QWidget*>(ProgramWindows.About); }},
-      {"Action16", 0, [] { return static_cast<QWidget*>(StatusWindow()); }},
+      {"Action16", 0, [] { return static_cast<QWidget*>(StatusForm()); }},
   };
 }
 
@@ -255,13 +255,13 @@ TEST_F(ProgramTest, EveryToolWindowOfTheMenuOpensAndClosesThroughItsActionOrKey)
   // The indices button shows and hides the indices panel.
   auto* indiShow = Master().findChild<QToolButton*>(QStringLiteral("IndiShow"));
   ASSERT_NE(indiShow, nullptr);
-  ASSERT_NE(IndicesPanel(), nullptr);
+  ASSERT_NE(IndicesForm(), nullptr);
   indiShow->click();
   Pump();
-  EXPECT_TRUE(IndicesPanel()->isVisible());
+  EXPECT_TRUE(IndicesForm()->isVisible());
   indiShow->click();
   Pump();
-  EXPECT_FALSE(IndicesPanel()->isVisible());
+  EXPECT_FALSE(IndicesForm()->isVisible());
   // Idea Submit only shows its window; Help shows the main window's topic.
   Action("Action15")->trigger();
   ASSERT_NE(ProgramWindows.IdeaSubmit, nullptr);
