@@ -4,6 +4,7 @@
 // buffer happened to start on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "market_data/_charting.h"
@@ -125,6 +126,29 @@ TEST(IntradayMerge, LivePriceUpdatesTheStoredBarOfItsPeriod) {
     EXPECT_EQ(DayMinute(d.Dates[last + 1]), current + c.minutes);
     EXPECT_FLOAT_EQ(d.Close[last + 1], 22);
     EXPECT_EQ(DayMinute(d.Dates[last]), current);
+  }
+}
+
+// Stored dates come from many parsers: one a last bit off the whole minute is still the bar
+// of that period, neither skipped as older nor taken for a newer one.
+TEST(IntradayMerge, StoredDateALastBitOffStillMeetsItsPeriod) {
+  struct Nudge {
+    const char* what;
+    double towards;
+  };
+  const Case single{HM(9, 30), HM(10, 0), 60, {HM(9, 30)}};
+  const Case several{HM(9, 47), HM(10, 3), 5, {HM(10, 0), HM(9, 55), HM(9, 50), HM(9, 45)}};
+  for (const Case* c : {&single, &several}) {
+    for (const Nudge& n : {Nudge{"below", 0.0}, Nudge{"above", 1e9}}) {
+      SCOPED_TRACE(testing::Message() << n.what << ", every " << c->minutes);
+      const double current = Day + c->expected.front() / 1440.0;
+      TOHLCData d = MakeRecord({{current - c->minutes / 1440.0, 19, 19, 19, 19, 1000},
+                                {std::nextafter(current, n.towards), 19, 19, 19, 19, 1000}},
+                               {0, TimeframeOf(c->minutes), -1});
+      MergeIntradayBuffer(d, SnapshotThenLive(*c, 21.5f));
+      ASSERT_EQ(d.Last, 1);
+      EXPECT_FLOAT_EQ(d.Close[1], 21.5f);
+    }
   }
 }
 
