@@ -146,7 +146,12 @@ bool SaveLogonRecords(std::string* error) {
 
 // ---- the logon dialog ----
 
-TLogonDialog::TLogonDialog(TLogonRecord& record) : record_(record) {}
+TLogonDialog::TLogonDialog(TLogonRecord& record) : record_(record) {
+  std::lock_guard lock(LogonLock);
+  record_.Remember = 0;
+}
+
+bool TLogonDialog::CanSavePassword() const { return SecretStore().Lasting(); }
 
 std::string TLogonDialog::Caption() const {
   std::lock_guard lock(LogonLock);
@@ -175,7 +180,7 @@ void TLogonDialog::EditChanged() {
 
 void TLogonDialog::SavePassClick(bool checked) {
   std::lock_guard lock(LogonLock);
-  record_.Remember = checked ? 1 : 0;
+  record_.Remember = checked && CanSavePassword() ? 1 : 0;
   Save();
 }
 

@@ -91,7 +91,16 @@ bool SaveLogonRecords(std::string* error = nullptr);
 // once. Construct under no lock; each handler takes LogonLock itself.
 class TLogonDialog {
  public:
+  // The dialog's "Save Password" box starts unticked whatever the record holds, and the
+  // record follows what the dialog shows: Remember := 0 until the user ticks the box, so a
+  // password typed now is kept only when the user asked for it here. (Nothing is saved until
+  // the first change.)
   explicit TLogonDialog(TLogonRecord& record);
+
+  // Whether a password can be kept across runs at all (the secret store lasts). Without it
+  // the dialog offers no "Save Password" and says so with NoSaveText.
+  bool CanSavePassword() const;
+  static constexpr const char* NoSaveText = "No keyring is available: the password cannot be saved.";
 
   // The account name followed by " Authentification".
   std::string Caption() const;

@@ -33,7 +33,11 @@ class TSecretStore {
 // overwritten before their memory is released.
 class TMemorySecretStore : public TSecretStore {
  public:
+  // lasting: the store stands in for one that lasts across runs (tests of what the dialogs
+  // offer then); the session store is not.
+  explicit TMemorySecretStore(bool lasting = false) : lasting_(lasting) {}
   ~TMemorySecretStore() override;
+  bool Lasting() const override { return lasting_; }
   bool Store(const std::string& account, const std::string& field, const std::string& secret) override;
   std::optional<std::string> Lookup(const std::string& account, const std::string& field) override;
   void Remove(const std::string& account, const std::string& field) override;
@@ -42,6 +46,7 @@ class TMemorySecretStore : public TSecretStore {
  private:
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::string> secrets_;
+  bool lasting_ = false;
 };
 
 // The desktop's Secret Service: items of the schema "org.quorin.Account" with the attributes

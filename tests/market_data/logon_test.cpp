@@ -52,7 +52,7 @@ class LogonTest : public ::testing::Test {
   }
 
   TempDir dir;
-  TMemorySecretStore store;
+  TMemorySecretStore store{true};  // as a keyring that lasts
   TScopedSecretStore scope{store};
 
  private:
