@@ -1,6 +1,7 @@
 #include "market_data/logon.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -200,9 +201,35 @@ TLogonDialogRunner g_logonRunner;
 
 void SetLogonDialogRunner(TLogonDialogRunner runner) { g_logonRunner = std::move(runner); }
 
+namespace {
+std::atomic<bool> g_logonShowing{false};
+}
+
+bool LogonDialogShowing() { return g_logonShowing.load(); }
+
 bool ShowLogonDialog(TLogonRecord& record) {
   TLogonDialogRunner runner = g_logonRunner;
-  return runner ? runner(record) : false;
+  if (!runner || g_logonShowing.exchange(true)) return false;
+  struct Reset {
+    ~Reset() { g_logonShowing = false; }
+  } reset;
+  return runner(record);
+}
+
+bool FeedLogonReady() {
+  {
+    std::lock_guard lock(LogonLock);
+    if (FeedLogon.Enabled == 0 || (!FeedLogon.UserName.Empty() && !FeedLogon.Password.Empty())) return true;
+  }
+  return ShowLogonDialog(FeedLogon);
+}
+
+bool FeedLogonAccount(std::string& user, std::string& password) {
+  std::lock_guard lock(LogonLock);
+  if (FeedLogon.Enabled == 0) return false;
+  user = FeedLogon.UserName.Get();
+  password = FeedLogon.Password.Get();
+  return true;
 }
 
 }  // namespace quorin

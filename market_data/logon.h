@@ -127,6 +127,16 @@ class TLogonDialog {
 // Cancel. The shell installs the window; without one every request is cancelled.
 using TLogonDialogRunner = std::function<bool(TLogonRecord& record)>;
 void SetLogonDialogRunner(TLogonDialogRunner runner);
+// False at once, without a second window, while a logon dialog is already showing.
 bool ShowLogonDialog(TLogonRecord& record);
+bool LogonDialogShowing();
+
+// Before a database update: when the feed's account is enabled but lacks its user name or
+// password, the logon dialog on it; false when that dialog is already showing or is
+// cancelled. True when nothing is needed.
+bool FeedLogonReady();
+// The feed's account when it is enabled (user name and password); false otherwise, so that
+// the feed uses its fallback account.
+bool FeedLogonAccount(std::string& user, std::string& password);
 
 }  // namespace quorin

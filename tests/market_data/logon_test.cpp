@@ -298,3 +298,47 @@ TEST_F(LogonTest, WithoutAnInstalledWindowTheLogonIsCancelled) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// Before an update the feed's account needs its user name and password when it is enabled;
+// the feed uses the account only while it is enabled.
+TEST_F(LogonTest, FeedLogonBeforeAnUpdateAndTheFeedsAccount) {
+  struct Case {
+    const char* what;
+    std::uint8_t enabled;
+    const char *user, *password;
+    bool dialogAnswer;
+    int dialogs;
+    bool ready;
+  };
+  const TLogonRecord saved = FeedLogon;
+  for (const Case& c : {Case{"disabled: nothing asked", 0, "", "", false, 0, true},
+                        Case{"complete: nothing asked", 1, "joe", "pw", false, 0, true},
+                        Case{"no password: the dialog, logged on", 1, "joe", "", true, 1, true},
+                        Case{"no user: the dialog, cancelled", 1, "", "pw", false, 1, false}}) {
+    SCOPED_TRACE(c.what);
+    FeedLogon = Account(FeedAccountName, c.user, c.password, "", 0);
+    FeedLogon.Enabled = c.enabled;
+    int dialogs = 0;
+    SetLogonDialogRunner([&](TLogonRecord& r) {
+      ++dialogs;
+      EXPECT_EQ(&r, &FeedLogon);
+      EXPECT_TRUE(LogonDialogShowing());
+      EXPECT_FALSE(ShowLogonDialog(r));  // no second window while one shows
+      return c.dialogAnswer;
+    });
+    EXPECT_EQ(FeedLogonReady(), c.ready);
+    EXPECT_EQ(dialogs, c.dialogs);
+    EXPECT_FALSE(LogonDialogShowing());
+    std::string user = "-", password = "-";
+    EXPECT_EQ(FeedLogonAccount(user, password), c.enabled == 1);
+    if (c.enabled) EXPECT_EQ(user + "/" + password, std::string(c.user) + "/" + c.password);
+  }
+  SetLogonDialogRunner(nullptr);
+  FeedLogon = saved;
+}
+
+}  // namespace
+}  // namespace quorin
