@@ -10,6 +10,7 @@
 #include "market_data/forms/settingsform.h"
 #include "market_data/historysources.h"
 #include "market_data/logon.h"
+#include "market_data/setdataevents.h"
 #include "platform/secrets.h"
 
 namespace quorin {
@@ -37,6 +38,12 @@ void InstallDataWiring() {
   SetFeedLogonSource([](TFeedAccount& account) { return FeedLogonAccount(account.User, account.Password); });
   OnConnectionSettingsChanged = [] {
     if (Preferences != nullptr) Preferences->ShowGlobals();
+  };
+  FilterWindowHooks.ShowPreferences = [] {
+    if (Preferences == nullptr) return;
+    Preferences->show();
+    Preferences->raise();
+    Preferences->activateWindow();
   };
   // A filter write lets the window's events through after every stock.
   FilterHooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
