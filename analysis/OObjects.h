@@ -5,7 +5,9 @@
 // list, its constant list and the token lists that refer to them, and only one list owns each.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +62,9 @@ class TOCollection {
   // Empties the list without disposing of anything.
   void Forget() { items_.clear(); }
   const std::vector<T*>& Items() const { return items_; }
+
+ protected:
+  std::vector<T*>& MutableItems() { return items_; }
 
  private:
   std::vector<T*> items_;
@@ -132,6 +137,19 @@ class TSortedCollection : public TOCollection<T> {
     if (FindKey(KeyOfItem(item), i) && !AllowDuplicates) return false;
     this->Insert(i, item);
     return true;
+  }
+
+  // Takes over items whose keys are absent from the list and differ from one another, in one
+  // merge: inserting many one by one moves the list's tail each time, which is quadratic.
+  void InsertSortedAll(std::vector<std::unique_ptr<T>>& items) {
+    auto less = [this](const T* a, const T* b) { return CompareKeys(KeyOfItem(a), KeyOfItem(b)) < 0; };
+    std::vector<T*>& v = this->MutableItems();
+    const std::size_t mid = v.size();
+    v.reserve(mid + items.size());
+    for (auto& item : items) v.push_back(item.release());
+    items.clear();
+    std::stable_sort(v.begin() + static_cast<std::ptrdiff_t>(mid), v.end(), less);
+    std::inplace_merge(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end(), less);
   }
 
   // The entry with the item's key is taken out (not freed); returns it (nullptr when none),

@@ -68,6 +68,8 @@ struct TExprRecord {
   // Compilation only.
   TExprRecord* Sub[MaxArgs] = {};
   int SubCount = 0;
+  bool Varies = false;  // its sub-tree holds an item whose value may change
+  int Slot = 0;         // its place in the finished chain
 };
 
 // The routine of every constant and variable: its value is the double its first argument

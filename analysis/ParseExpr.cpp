@@ -1,6 +1,7 @@
 #include "analysis/ParseExpr.h"
 
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -245,11 +246,10 @@ class TExpressionParser::Compiler {
     // From here on a failure leaves no current formula.
     p_.current_ = nullptr;
     p_.lastRecord_ = nullptr;
-    ArgsComplete(root);
-    if (p_.FoldConstants) Fold(root);
-    std::vector<TExprRecord*> order;
-    Link(root, order);
-    return Flatten(order);
+    const std::vector<TExprRecord*> tree = PostOrder(root);
+    ArgsComplete(tree);
+    if (p_.FoldConstants) Fold(root, tree);
+    return Flatten(Link(root));
   }
 
  private:
@@ -272,7 +272,24 @@ class TExpressionParser::Compiler {
     return w;
   }
 
+  // Unknown names become words only once the text is read, in one merge into the dictionary;
+  // they stay there even when the text fails later.
   void Tokenize() {
+    try {
+      ReadTokens();
+    } catch (...) {
+      AddGeneratedWords();
+      throw;
+    }
+    AddGeneratedWords();
+  }
+
+  void AddGeneratedWords() {
+    p_.words_.InsertSortedAll(generated_);
+    generatedByName_.clear();
+  }
+
+  void ReadTokens() {
     const std::string s = Trim(LowerCase(text_));
     const std::size_t n = s.size();
     const char dec = p_.DecimalSeparator;
@@ -352,9 +369,12 @@ class TExpressionParser::Compiler {
     }
     TExprWord* w = p_.words_.Find(token);
     if (!w) {
-      auto gen = std::make_unique<TGeneratedVariable>(token);
-      w = gen.get();
-      p_.words_.InsertSorted(gen.release());
+      auto [it, added] = generatedByName_.try_emplace(token, nullptr);
+      if (added) {
+        generated_.push_back(std::make_unique<TGeneratedVariable>(token));
+        it->second = generated_.back().get();
+      }
+      w = it->second;
     }
     tokens_.Add(w);
   }
@@ -368,42 +388,43 @@ class TExpressionParser::Compiler {
   // from exhausting the stack.
   static constexpr int kMaxBracketDepth = 256;
 
+  // Rewrites the token list in one pass into a new list: taking tokens out of the middle of the
+  // list one run at a time would make a long formula quadratic.
   void CheckTokens() {
-    TExprCollection& L = tokens_;
-    L.CheckBrackets();
+    const std::vector<TExprWord*> in = tokens_.Items();
+    tokens_.CheckBrackets();
     int depth = 0;
-    for (const TExprWord* w : L.Items()) {
+    for (const TExprWord* w : in) {
       if (w->ResultKind() == rkLeftBracket && ++depth > kMaxBracketDepth)
         throw EParserException("Brackets nested too deeply (at most " + std::to_string(kMaxBracketDepth) + ")");
       if (w->ResultKind() == rkRightBracket) --depth;
     }
-    for (int i = 0; i < L.Count(); ++i) {
-      TExprWord* t = L[i];
-      TExprWord* before = i > 0 ? L[i - 1] : nullptr;
+    const std::size_t n = in.size();
+    std::vector<TExprWord*> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      TExprWord* t = in[i];
+      TExprWord* before = out.empty() ? nullptr : out.back();
       // Signs: first, or after the separator, an opening bracket or an operator of two arguments.
       if ((t->Name == "-" || t->Name == "+") &&
           (!before || before->ResultKind() == rkSeparator || before->ResultKind() == rkLeftBracket ||
            (before->IsOperator() && before->ArgCount() == 2))) {
         bool negative = false;
-        int j = i;
-        for (; j < L.Count() && (L[j]->Name == "-" || L[j]->Name == "+"); ++j)
-          if (L[j]->Name == "-") negative = !negative;
-        L.ExtractRange(i + 1, j - i - 1);
-        L.Replace(i, Word(negative ? "-@" : "+@"));
-        t = L[i];
+        std::size_t j = i;
+        for (; j < n && (in[j]->Name == "-" || in[j]->Name == "+"); ++j)
+          if (in[j]->Name == "-") negative = !negative;
+        i = j - 1;
+        t = Word(negative ? "-@" : "+@");
       }
       if (t->Name == "not" && (!before || before->ResultKind() == rkLeftBracket || before->IsOperator())) {
-        int j = i;
-        while (j < L.Count() && L[j]->Name == "not") ++j;
-        const int run = j - i;
-        if (run % 2 == 0) {
-          L.ExtractRange(i, run);
-          --i;  // the token that moved up gets every test
-          continue;
-        }
-        L.ExtractRange(i + 1, run - 1);
+        std::size_t j = i;
+        while (j < n && in[j]->Name == "not") ++j;
+        const std::size_t run = j - i;
+        i = j - 1;
+        // An even run cancels out; the token after it gets every test.
+        if (run % 2 == 0) continue;
       }
-      TExprWord* next = i + 1 < L.Count() ? L[i + 1] : nullptr;
+      TExprWord* next = i + 1 < n ? in[i + 1] : nullptr;
       const std::uint8_t kind = t->ResultKind();
       if (t->IsValue() && next && next->IsValue())
         throw EParserException(t->Name + " two space limited variables/constants");
@@ -418,21 +439,29 @@ class TExpressionParser::Compiler {
       if (kind == rkLeftBracket && before && before->IsValue())
         throw EParserException("Missing operand between constant/variable and (");
       if (t->Name == "^" && next && IsNumberLiteral(next) && next->Name.find(p_.DecimalSeparator) == std::string::npos)
-        L.Replace(i, Word("^@"));
+        t = Word("^@");
+      out.push_back(t);
     }
-    // String operators, from the right: string, operator, string becomes one item.
-    for (int i = L.Count() - 3; i >= 0; --i) {
-      if (L[i]->ResultKind() != rkString || L[i + 2]->ResultKind() != rkString) continue;
-      TExprWord* op = AddConstant(std::make_unique<TLogicalStringOper>(L[i + 1]->Name, L[i], L[i + 2]));
-      L.ExtractRange(i + 1, 2);
-      L.Replace(i, op);
+    // String operators, from the right: string, operator, string becomes one item. The list is
+    // built back to front, so its last entries are the tokens right of the current one.
+    std::vector<TExprWord*> reversed;
+    reversed.reserve(out.size());
+    for (std::size_t i = out.size(); i-- > 0;) {
+      TExprWord* t = out[i];
+      const std::size_t k = reversed.size();
+      if (k >= 2 && t->ResultKind() == rkString && reversed[k - 2]->ResultKind() == rkString) {
+        TExprWord* op = AddConstant(std::make_unique<TLogicalStringOper>(reversed[k - 1]->Name, t, reversed[k - 2]));
+        reversed.resize(k - 2);
+        reversed.push_back(op);
+      } else {
+        reversed.push_back(t);
+      }
     }
+    tokens_.Forget();
+    for (std::size_t i = reversed.size(); i-- > 0;) tokens_.Add(reversed[i]);
   }
 
-  TExprRecord* NewRecord() {
-    arena_.push_back(std::make_unique<TExprRecord>());
-    return arena_.back().get();
-  }
+  TExprRecord* NewRecord() { return &arena_.emplace_back(); }
 
   void AddArg(TExprRecord* r, TExprRecord* arg) const {
     // A node has room for four arguments; more cannot be evaluated.
@@ -512,61 +541,93 @@ class TExpressionParser::Compiler {
     SyntaxError();
   }
 
-  static void ArgsComplete(const TExprRecord* r) {
-    for (int k = 0; k < r->SubCount; ++k) ArgsComplete(r->Sub[k]);
-    if (r->SubCount < r->Word->ArgCount())
-      throw EParserException("Syntax error: function or operand has too few arguments");
+  // The walks over the tree run without recursion: a chain of operators of one precedence
+  // (1+1+1...) builds a tree as deep as the chain is long, and recursion over it would
+  // overflow the stack. Each walk visits every record once, so compiling stays linear.
+
+  // The records of the sub-tree at root, children before their parent, arguments left to right.
+  static std::vector<TExprRecord*> PostOrder(TExprRecord* root) {
+    std::vector<TExprRecord*> order;
+    std::vector<std::pair<TExprRecord*, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+      auto& [r, k] = stack.back();
+      if (k < r->SubCount) {
+        TExprRecord* child = r->Sub[k++];
+        stack.emplace_back(child, 0);
+      } else {
+        order.push_back(r);
+        stack.pop_back();
+      }
+    }
+    return order;
+  }
+
+  static void ArgsComplete(const std::vector<TExprRecord*>& order) {
+    for (const TExprRecord* r : order)
+      if (r->SubCount < r->Word->ArgCount())
+        throw EParserException("Syntax error: function or operand has too few arguments");
   }
 
   static bool IsValueLeaf(const TExprRecord* r) { return r->Word->IsValue(); }
 
-  static bool MayChange(const TExprRecord* r) {
-    if (r->Word->MayChange()) return true;
-    for (int k = 0; k < r->SubCount; ++k)
-      if (MayChange(r->Sub[k])) return true;
-    return false;
+  // Whether each record's sub-tree holds an item that may change, worked out once from the
+  // leaves up (asking it afresh at every level would make folding quadratic).
+  static void MarkVarying(const std::vector<TExprRecord*>& order) {
+    for (TExprRecord* r : order) {
+      r->Varies = r->Word->MayChange();
+      for (int k = 0; k < r->SubCount && !r->Varies; ++k) r->Varies = r->Sub[k]->Varies;
+    }
   }
 
-  static void EvaluateTree(TExprRecord* r) {
+  static void PointArgs(TExprRecord* r) {
     for (int k = 0; k < r->SubCount; ++k) {
       TExprRecord* s = r->Sub[k];
-      if (IsValueLeaf(s)) {
-        r->Args[k] = s->Word->ValueAddress();
-      } else {
-        EvaluateTree(s);
-        r->Args[k] = &s->Value;
-      }
+      r->Args[k] = IsValueLeaf(s) ? s->Word->ValueAddress() : &s->Value;
     }
-    r->Evaluate(*r);
   }
 
-  void Fold(TExprRecord* r) {
-    if (IsValueLeaf(r)) return;
-    if (MayChange(r)) {
-      for (int k = 0; k < r->SubCount; ++k) Fold(r->Sub[k]);
-      return;
+  static void EvaluateTree(TExprRecord* root) {
+    for (TExprRecord* r : PostOrder(root)) {
+      if (IsValueLeaf(r)) continue;
+      PointArgs(r);
+      r->Evaluate(*r);
     }
-    EvaluateTree(r);
-    TDoubleConstant* c = r->Word->ResultKind() == rkBoolean
-                             ? AddConstant(std::make_unique<TBooleanConstant>("", r->Value))
-                             : AddConstant(std::make_unique<TDoubleConstant>("", r->Value));
-    *r = TExprRecord{};
-    r->Word = c;
-    r->Evaluate = c->Evaluate;
-    r->Args[0] = c->ValueAddress();
   }
 
-  static void Link(TExprRecord* r, std::vector<TExprRecord*>& order) {
-    for (int k = 0; k < r->SubCount; ++k) {
-      TExprRecord* s = r->Sub[k];
-      if (IsValueLeaf(s)) {
-        r->Args[k] = s->Word->ValueAddress();
-      } else {
-        Link(s, order);
-        r->Args[k] = &s->Value;
+  // From the root down: a sub-tree that cannot change is evaluated once and becomes a constant;
+  // one that can is kept and its arguments are looked at the same way, left to right.
+  void Fold(TExprRecord* root, const std::vector<TExprRecord*>& order) {
+    MarkVarying(order);
+    std::vector<TExprRecord*> stack{root};
+    while (!stack.empty()) {
+      TExprRecord* r = stack.back();
+      stack.pop_back();
+      if (IsValueLeaf(r)) continue;
+      if (r->Varies) {
+        for (int k = r->SubCount; k-- > 0;) stack.push_back(r->Sub[k]);
+        continue;
       }
+      EvaluateTree(r);
+      TDoubleConstant* c = r->Word->ResultKind() == rkBoolean
+                               ? AddConstant(std::make_unique<TBooleanConstant>("", r->Value))
+                               : AddConstant(std::make_unique<TDoubleConstant>("", r->Value));
+      *r = TExprRecord{};
+      r->Word = c;
+      r->Evaluate = c->Evaluate;
+      r->Args[0] = c->ValueAddress();
     }
-    order.push_back(r);
+  }
+
+  // The chain in evaluation order: every record but the value leaves below the root, whose
+  // values the arguments point at directly.
+  static std::vector<TExprRecord*> Link(TExprRecord* root) {
+    std::vector<TExprRecord*> order;
+    for (TExprRecord* r : PostOrder(root)) {
+      if (r != root && IsValueLeaf(r)) continue;
+      PointArgs(r);
+      order.push_back(r);
+    }
+    return order;
   }
 
   // Copies the chain into one block, in evaluation order, so that a run walks memory forward.
@@ -574,8 +635,7 @@ class TExpressionParser::Compiler {
     Compiled c;
     c.Length = static_cast<int>(order.size());
     c.Records = std::make_unique<TExprRecord[]>(order.size());
-    std::unordered_map<const double*, double*> moved;
-    for (std::size_t i = 0; i < order.size(); ++i) moved[&order[i]->Value] = &c.Records[i].Value;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i]->Slot = static_cast<int>(i);
     for (std::size_t i = 0; i < order.size(); ++i) {
       const TExprRecord& from = *order[i];
       TExprRecord& to = c.Records[i];
@@ -583,8 +643,9 @@ class TExpressionParser::Compiler {
       to.Word = from.Word;
       to.Next = i + 1 < order.size() ? &c.Records[i + 1] : nullptr;
       for (int k = 0; k < MaxArgs; ++k) {
-        auto it = moved.find(from.Args[k]);
-        to.Args[k] = it != moved.end() ? it->second : from.Args[k];
+        // An argument on a child record moves with it; one on a constant or variable stays.
+        const TExprRecord* sub = k < from.SubCount ? from.Sub[k] : nullptr;
+        to.Args[k] = sub && !IsValueLeaf(sub) ? &c.Records[static_cast<std::size_t>(sub->Slot)].Value : from.Args[k];
       }
     }
     return c;
@@ -593,7 +654,10 @@ class TExpressionParser::Compiler {
   TExpressionParser& p_;
   std::string_view text_;
   TExprCollection tokens_;
-  std::vector<std::unique_ptr<TExprRecord>> arena_;
+  std::deque<TExprRecord> arena_;  // stable addresses
+  // Unknown names of this text, not yet in the dictionary (tokens are lower case already).
+  std::vector<std::unique_ptr<TExprWord>> generated_;
+  std::unordered_map<std::string, TExprWord*> generatedByName_;
 };
 
 TExpressionParser::TExpressionParser(char decimalSeparator)

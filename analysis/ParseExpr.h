@@ -55,6 +55,9 @@
 // ("String <token> where a number is expected"), and an item that has no value on its own,
 // such as the separator ("Syntax error: , is not a value"); brackets nested more than 256
 // deep ("Brackets nested too deeply (at most 256)"), since the tree is built recursively.
+// Chains of operators have no bound: the tree of 1+1+1... is as deep as the chain is long, so
+// every walk over a finished tree runs without recursion, and compiling is linear in the
+// formula's length.
 #pragma once
 
 #include <memory>

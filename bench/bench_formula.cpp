@@ -4,6 +4,7 @@
 // does for each stock.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "analysis/ParseExpr.h"
@@ -66,6 +67,23 @@ void BM_FormulaCompileAndEvaluate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FormulaCompileAndEvaluate)->Unit(benchmark::kMicrosecond);
+
+// Compiling a chain of n terms of one precedence (x+x+...): the time should grow with n, not
+// with its square; the complexity counter reports which.
+void BM_FormulaLongChainCompile(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += i ? "+x" : "x";
+  double x = 1;
+  for (auto _ : state) {
+    quorin::TExpressionParser parser;
+    parser.DefineVariable("x", &x);
+    parser.AddExpression(text);
+    benchmark::DoNotOptimize(parser.Evaluate());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FormulaLongChainCompile)->RangeMultiplier(4)->Range(10000, 640000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

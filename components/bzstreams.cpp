@@ -1,6 +1,9 @@
 #include "components/bzstreams.h"
 
 #include <bzlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace quorin {
@@ -221,19 +226,85 @@ RecordReadResult DecompressRecord(const std::string& compressed, void* record, s
   return ReadRecordFrom(mem, record, size);
 }
 
-void ReplaceFileAtomically(const std::string& path, const std::string& content) {
-  static std::atomic<unsigned> counter{0};
-  std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  try {
-    TFileStream f(temp, TFileStream::Mode::Create);
-    f.Write(content.data(), content.size());
-    f.Close();
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
-      throw EStreamError("cannot replace " + path + ": " + std::strerror(errno));
-  } catch (...) {
-    std::remove(temp.c_str());
-    throw;
+std::string TemporaryFileOf(const std::string& path) { return path + kTemporarySuffix; }
+
+namespace {
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Opens the temporary file of a target and locks it for this writer alone. The lock keeps
+// writers of one target apart, in this process and in others, and tells a sweep which files a
+// live writer holds. A writer that waited for the lock may find that the file it opened was
+// renamed over the target (or swept) meanwhile: it lets go and opens the new one.
+int LockedTemporaryFile(const std::string& temp) {
+  for (;;) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw EStreamError("cannot open " + temp + ": " + std::strerror(errno));
+    if (::flock(fd, LOCK_EX) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EINTR) continue;
+      throw EStreamError("cannot lock " + temp + ": " + std::strerror(error));
+    }
+    if (SameFile(fd, temp)) return fd;
+    ::close(fd);
   }
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(const std::string& path, const std::string& content) {
+  const std::string temp = TemporaryFileOf(path);
+  const int fd = LockedTemporaryFile(temp);
+  // A write that was cut short left its bytes here; they go first.
+  if (::ftruncate(fd, 0) != 0 || !WriteAll(fd, content.data(), content.size()) || ::fsync(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    throw EStreamError("cannot write " + temp + ": " + std::strerror(error));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    throw EStreamError("cannot replace " + path + ": " + std::strerror(error));
+  }
+  ::close(fd);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  const std::string_view suffix = kTemporarySuffix;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    const std::string path = it->path().string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A live writer holds its lock from opening to renaming; only a file no one holds is stale.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path) && ::unlink(path.c_str()) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 void WriteCompressedRecord(const std::string& path, const void* record, std::size_t size) {

@@ -120,8 +120,19 @@ void WriteCompressedRecord(const std::string& path, const void* record, std::siz
 // Reads one bzip2 stream from the file into the record; never throws.
 RecordReadResult ReadCompressedRecord(const std::string& path, void* record, std::size_t size);
 
-// Writes content to a temporary file beside path and renames it over path; the temporary
-// file is removed and EStreamError thrown when anything fails.
+// Writes content to the temporary file of path (TemporaryFileOf) and renames it over path; the
+// temporary file is removed and EStreamError thrown when anything fails. Writers of one path,
+// in this process or another, take their turns on the temporary file's lock.
 void ReplaceFileAtomically(const std::string& path, const std::string& content);
+
+// The temporary file every replacement of path is written through: named after its target, so
+// that a write cut short (the process killed mid-write) leaves at most this one file beside the
+// target, and the next write of the target takes it over.
+inline constexpr const char* kTemporarySuffix = ".writing";
+std::string TemporaryFileOf(const std::string& path);
+// Removes the temporary files in folder (names ending in kTemporarySuffix) that no writer holds:
+// what writes cut short left behind. Safe while other threads or instances write there: a file
+// that a live writer holds is left alone. Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& folder);
 
 }  // namespace quorin

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bitset>
+#include <filesystem>
 #include <memory>
 
 #include "market_data/_fundamental.h"
+#include "market_data/_tslist.h"
 #include "market_data/croutines.h"
 #include "market_data/paths.h"
 #include "market_data/sourceevents.h"
@@ -294,11 +296,43 @@ bool RemoveSource(const TSourceAddress& address) {
   return true;
 }
 
+namespace {
+
+bool ShownByBoundList(const TSourceAddress& address) {
+  for (const tslist* list : SymbolLists)
+    if (list && list->Bound && SameSource(list->Source, address)) return true;
+  return false;
+}
+
+std::filesystem::file_time_type DataFileTimeOf(const TSourceAddress& address) {
+  std::error_code ec;
+  const auto t = std::filesystem::last_write_time(SourceFileName(address, false), ec);
+  return ec ? std::filesystem::file_time_type::min() : t;
+}
+
+}  // namespace
+
 TSourceAddress NewTempSource() {
   const TSourceAddress root = SharedSources.TempRoot;
   const int count = SourceChildCount(root);
   if (count < MaxTempSources) return ChildSource(root, count);
-  return OldestChildSource(root);
+  // A temporary list that a bound symbol list still shows is never handed out again: the
+  // window showing it would later save its stocks over the new list. Of the others the oldest
+  // data file goes (a missing one counts as oldest; ties go to the lower index).
+  const int addressable = std::min(count, 256);
+  int oldest = -1;
+  auto oldestTime = std::filesystem::file_time_type::max();
+  for (int i = 0; i < addressable; ++i) {
+    const TSourceAddress child = ChildSource(root, i);
+    if (ShownByBoundList(child)) continue;
+    const auto t = DataFileTimeOf(child);
+    if (oldest < 0 || t < oldestTime) {
+      oldest = i;
+      oldestTime = t;
+    }
+  }
+  // With 21 symbol lists and at least 90 children some child is always free.
+  return ChildSource(root, oldest < 0 ? 0 : oldest);
 }
 
 }  // namespace quorin

@@ -70,7 +70,8 @@ bool TransferSource(const TSourceAddress& dragged, const TSourceAddress& target,
 // the user tree are left alone (false).
 bool RemoveSource(const TSourceAddress& address);
 // The address for a new temporary list: the next child of TempRoot while it has fewer than 90,
-// otherwise the child with the oldest data file. The caller writes the list and the caption.
+// otherwise the child with the oldest data file that no bound symbol list shows. The caller
+// writes the list and the caption.
 TSourceAddress NewTempSource();
 
 }  // namespace quorin

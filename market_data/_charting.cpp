@@ -105,18 +105,21 @@ void MakeRelative(TOHLCData& data, const TStockDataRef& reference) {
 TSummaryPeriods SummaryPeriodsFromTable() {
   TSummaryPeriods p;
   p.RSIPeriod = DefaultDatapoints(RSIKind);
-  p.RSISmoothing = DefaultAveragePeriod(RSIKind);
+  // The smoothing is taken as stored: a smoothing of 0 or less gives a summary byte of 0.
+  p.RSISmoothing = IndicatorDefaults[RSIKind].AveragePeriod;
   p.StochasticPeriod = DefaultDatapoints(SlowStochasticsKind);
-  p.StochasticSmoothing = DefaultAveragePeriod(SlowStochasticsKind);
+  p.StochasticSmoothing = IndicatorDefaults[SlowStochasticsKind].AveragePeriod;
   return p;
 }
 
 namespace {
 // The mean of value(Last - m) over the smoothing window, each term divided first, over at most
-// the bars there are; rounded halves to even into a byte.
+// the bars there are; rounded halves to even into a byte. No window (a smoothing of 0 or less)
+// gives 0.
 template <class F>
 std::uint8_t SmoothedByte(int last, int smoothing, F value) {
-  int n = std::min(EffectivePeriod(smoothing), last + 1);
+  if (smoothing <= 0) return 0;
+  int n = std::min(smoothing, last + 1);
   long double sum = 0;
   for (int m = 0; m < n; ++m) sum += value(last - m) / n;
   long double r = std::nearbyint(sum);

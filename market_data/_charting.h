@@ -25,7 +25,8 @@ void MergeIntradayBuffer(TOHLCData& data, const TIntradayBuffer& buffer);
 // Turns data into its stock's performance relative to the reference's quotes.
 void MakeRelative(TOHLCData& data, const TStockDataRef& reference);
 
-// The periods the summary uses, from the indicator table (each at least 1).
+// The periods the summary uses, from the indicator table: the periods at least 1, the
+// smoothings as stored (0 or less gives a summary value of 0).
 struct TSummaryPeriods {
   int RSIPeriod = 14, RSISmoothing = 1;
   int StochasticPeriod = 14, StochasticSmoothing = 1;

@@ -102,6 +102,10 @@ void THistoric::Resume() {
 
 void THistoric::Abort() noexcept {
   try {
+    // Under the lock that ends a job: an abort either reaches this job or finds none, and
+    // never lingers to cut the next job's first try.
+    std::lock_guard lock(mutex_);
+    if (key_ == ClearedStockDataRef()) return;
     control_.Abort();
   } catch (...) {
     // The watchdog only wants the request gone; a failed disconnect changes nothing for it.
@@ -130,13 +134,13 @@ void THistoric::Execute() {
   while (WaitForResume()) {
     if (Closing.load() || DownloadsClosing.load() || terminated_.load()) break;
     RunJob(Key());
-    control_.SetStartTime(0);
     job_.Bars.clear();
     job_.Bars.shrink_to_fit();
     FreeOHLCData(job_.Data);
     {
       std::lock_guard lock(mutex_);
       key_ = ClearedStockDataRef();
+      control_.DropHeldAbort();
     }
     jobsDone_.fetch_add(1);
   }
@@ -146,7 +150,8 @@ void THistoric::Execute() {
 
 void THistoric::RunJob(const TStockDataRef& key) {
   try {
-    control_.SetStartTime(0);
+    // No clearing of the abort state here: an abort that came since the job was given must
+    // still end its first try.
     job_.Key = key;
     ClearHistoryBars(job_);
     if (!IsStockDataRefInRange(key) || key.Extra != -1) return;

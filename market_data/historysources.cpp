@@ -170,12 +170,13 @@ bool ReadFileDate(std::string_view text, const TAnswerDay& today, double& date) 
   return MakeServedDate(year, month, day, today, date);
 }
 
-// A GET through a fresh client; "" for any failure.
-std::string FetchText(const std::string& url, const std::atomic<bool>* abort) {
+// A GET through a fresh client, as one try of control; "" for any failure.
+std::string FetchText(const std::string& url, TRequestControl& control) {
   if (url.empty()) return "";
+  TRequestTry timed(control);
   THttpRequest request;
   request.Url = url;
-  request.Abort = abort;
+  request.Abort = timed.WebAbort();
   THttpResponse response = HttpExecute(request);
   return response.Ok() ? response.Body : std::string();
 }
@@ -196,20 +197,90 @@ TFeedAccount FallbackAccount{"vrap", "vrap"};
 
 // ---- the watchdog's handle ----
 
-void TRequestControl::Abort() {
-  if (startTime_.load() == 0) return;
-  AbortAll();
-  startTime_.store(0);
+double TRequestControl::StartTime() const {
+  std::lock_guard lock(mutex_);
+  return timed_ ? startTime_ : 0;
 }
 
-void TRequestControl::AbortAll() {
-  webAbort_.store(true);
+long long TRequestControl::RunningMs() const {
   std::lock_guard lock(mutex_);
+  if (!timed_) return -1;
+  return std::max(0LL, Clock().MonotonicMs() - startTick_);
+}
+
+void TRequestControl::Abort() noexcept {
   try {
+    std::lock_guard lock(mutex_);
+    timed_ = false;
+    if (!inFlight_) {
+      // The try is still to start (or between two tries): it must not slip through.
+      held_ = true;
+      return;
+    }
+    webAbort_.store(true);
     if (feed_) feed_->Abort();
   } catch (...) {
     // Cutting a connection that is already gone is no error.
   }
+}
+
+void TRequestControl::AbortAll() noexcept {
+  try {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    timed_ = false;
+    webAbort_.store(true);
+    if (feed_) feed_->Abort();
+  } catch (...) {
+    // As above.
+  }
+}
+
+void TRequestControl::DropHeldAbort() {
+  std::lock_guard lock(mutex_);
+  held_ = false;
+}
+
+bool TRequestControl::StartTry() {
+  inFlight_ = true;
+  if (closed_ || held_) {
+    held_ = false;
+    timed_ = false;
+    return true;
+  }
+  startTime_ = Clock().NowLocal();
+  startTick_ = Clock().MonotonicMs();
+  timed_ = true;
+  return false;
+}
+
+const std::atomic<bool>* TRequestControl::BeginWebTry() {
+  Probe(TRequestStep::BeforeStart);
+  {
+    std::lock_guard lock(mutex_);
+    webAbort_.store(StartTry());
+  }
+  Probe(TRequestStep::Started);
+  return &webAbort_;
+}
+
+void TRequestControl::BeginFeedTry(TTcpClient& client) {
+  Probe(TRequestStep::BeforeStart);
+  {
+    std::lock_guard lock(mutex_);
+    const bool cut = StartTry();
+    webAbort_.store(cut);
+    feed_ = &client;
+    if (cut) client.Abort();
+  }
+  Probe(TRequestStep::Started);
+}
+
+void TRequestControl::EndTry() {
+  std::lock_guard lock(mutex_);
+  inFlight_ = false;
+  timed_ = false;
+  feed_ = nullptr;
 }
 
 void ClearHistoryBars(THistoryJob& job) {
@@ -394,7 +465,7 @@ void GetHistoryTable(THistoryJob& job) {
   std::string page;
   bool ok = false;
   for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-    page = FetchText(url, control.BeginWebRequest());
+    page = FetchText(url, control);
     std::string u = UpperCase(page);
     ok = !u.empty() && u.find(PageEnd) != std::string::npos;
   }
@@ -488,9 +559,9 @@ void GetHistoryFile(THistoryJob& job) {
                                                   job.Plan.LastDay, 5));
   std::string file;
   for (int attempt = 0; attempt < 2 && file.empty(); ++attempt) {
-    std::string link = HistoryFileLink(FetchText(url, control.BeginWebRequest()));
+    std::string link = HistoryFileLink(FetchText(url, control));
     if (link.empty()) continue;
-    file = UpperCase(FetchText(ResolveHistoryLink(link, ServiceHosts.HistoryPage), control.BeginWebRequest()));
+    file = UpperCase(FetchText(ResolveHistoryLink(link, ServiceHosts.HistoryPage), control));
   }
   if (file.empty()) return;
   ParseCsvHistory(file, job.Bars.data(), DownloadRows());
@@ -557,9 +628,7 @@ void GetCsvTable(THistoryJob& job) {
   TRequestControl& control = ControlOf(job, own);
   std::string url = ServiceUrl(ServiceHosts.HistoryTable,
                                CsvTableRequest(DatabaseSymbol(job.Key.Stock), job.Plan.FirstDay, job.Plan.LastDay));
-  control.SetStartTime(Now());
-  std::string answer = FetchText(url, control.BeginWebRequest());
-  control.SetStartTime(0);
+  std::string answer = FetchText(url, control);
   ParseCsvTable(answer, job.Bars.data(), DownloadRows());
 }
 
@@ -719,14 +788,14 @@ void GetFeedBars(THistoryJob& job) {
     const std::string& server = (random() % 2 == 0) ? ServiceHosts.Feed1 : ServiceHosts.Feed2;
     answer.clear();
     answerLength = 0;
-    control.SetStartTime(Now());
     TTcpClient client;
-    control.SetFeedClient(&client);
     try {
+      TRequestTry timed(control, client);
       std::string host;
       int port = 0;
       if (!SplitServiceHost(server, 443, host, port)) throw ETcpError("no feed server");
       client.Connect(host, port, FeedConnectTimeoutMs);
+      control.Probe(TRequestStep::Connected);
       // The watchdog cuts a hanging read only while other requests wait; a lone request that
       // stalls must still end, as a failed try.
       client.SetReadTimeout(FeedReadTimeoutMs);
@@ -737,11 +806,9 @@ void GetFeedBars(THistoryJob& job) {
     } catch (const std::exception&) {
       answer.clear();
     }
-    control.SetFeedClient(nullptr);
     for (const std::string& line : answer) answerLength += line.size() + 2;
     if (answerLength >= 2) answerLength -= 2;  // line breaks between the lines only
   }
-  control.SetStartTime(0);
   if (MergeFeedAnswer(job.Data, answer)) {
     SaveOHLCData(job.Data);
     FreeOHLCData(job.Data);

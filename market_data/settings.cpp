@@ -210,10 +210,12 @@ TFont DefaultChartFont() {
 }
 
 TStockDataRef DefaultRelativeSymbol(const TWordList& indexStocks) {
-  constexpr int kPosition = 8;
-  if (indexStocks.Count <= kPosition || indexStocks.Items.size() <= static_cast<std::size_t>(kPosition))
+  // The Nasdaq: entry 8 of a full index table, found by its symbol in the shipped shorter one.
+  const int position = IndexTableEntry(8);
+  if (indexStocks.Count <= position ||
+      indexStocks.Items.size() <= static_cast<std::size_t>(position))
     return ClearedStockDataRef();
-  std::uint16_t stock = indexStocks.GetItem(kPosition);
+  std::uint16_t stock = indexStocks.GetItem(position);
   if (!StockDatabase || !IsStockIndex(*StockDatabase, stock)) return ClearedStockDataRef();
   TStockDataRef ref;
   ref.Stock = stock;

@@ -57,10 +57,9 @@ bool ReadUsDate(std::string_view text, double& date) {
 bool WorkerIsFree(const THistoric& worker) { return worker.Key() == ClearedStockDataRef(); }
 
 bool WorkerRequestTooOld(const THistoric& worker) {
-  const double start = worker.StartTime();
-  if (start == 0) return false;
-  // Compared in whole milliseconds: in days, exactly two minutes may come out a hair above.
-  return DateTimeToMilliseconds(Clock().NowLocal()) - DateTimeToMilliseconds(start) > UpdateTimings.AbortAfterMs;
+  // Measured on the monotonic clock: a daylight-saving change or a clock set by hand must
+  // neither cut a fresh request nor spare a hanging one.
+  return worker.RequestRunningMs() > UpdateTimings.AbortAfterMs;
 }
 
 // ---- day quotes ----

@@ -7,6 +7,7 @@ PACKAGES=(
   libbz2-dev qt6-base-dev libcurl4-openssl-dev
   libhowardhinnant-date-dev tzdata libcpp-httplib-dev
   fonts-dejavu-core fonts-liberation2 xvfb locales
+  libssl-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
 )
 missing=()

@@ -508,6 +508,79 @@ TEST(ExpressionParser, DecimalCommaMakesTheSemicolonTheSeparator) {
   EXPECT_THROW(p.AddExpression("max(1,2)"), EParserException);
 }
 
+// n terms of term joined by op, e.g. Chain("x", "+", 3) is "x+x+x".
+std::string Chain(const std::string& term, const std::string& op, int n) {
+  std::string t;
+  t.reserve(static_cast<std::size_t>(n) * (term.size() + op.size()));
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) t += op;
+    t += term;
+  }
+  return t;
+}
+
+// A chain of operators of one precedence builds a tree as deep as the chain is long; compiling
+// it must neither exhaust the stack nor take time that grows faster than the text.
+TEST(ExpressionParser, LongOperatorChainsCompileAndEvaluate) {
+  // Far past the length at which building the tree by recursion exhausted the stack.
+  constexpr int kLong = 500000, kTerms = 70000;
+  double x = 2;
+  struct Case {
+    std::string text;
+    bool fold;
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {Chain("1", "+", kLong), true, kLong},
+      {Chain("x", "+", kTerms), true, 2.0 * kTerms},
+      {Chain("1", "+", kTerms), false, kTerms},
+      {Chain("x", "-", kTerms), true, 2.0 - 2.0 * (kTerms - 1)},
+      {Chain("1*1", "+", kTerms / 2), true, kTerms / 2},
+      {Chain("x", "/", kTerms), true, 0},  // underflows to 0, which is no error
+      {Chain("not not 1", " and ", kTerms / 4), true, 1},
+      {Chain("'a'='a'", " and ", kTerms / 4), true, 1},
+      {Chain("1 - -1", "+", kTerms / 2), true, 2.0 * (kTerms / 2)},
+      {"1" + std::string(kTerms, '!'), true, 1},
+      {"2^" + Chain("1", "^", kTerms), true, 2},
+      {"-(" + Chain("x", " or ", kTerms) + ")", true, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    TExpressionParser p;
+    p.FoldConstants = c.fold;
+    p.DefineVariable("x", &x);
+    try {
+      p.AddExpression(c.text);
+      EXPECT_EQ(p.Evaluate(), c.value);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "raised " << e.what();
+    }
+  }
+}
+
+// Many different unknown names: each becomes a word once, and the dictionary stays sorted.
+TEST(ExpressionParser, ManyUnknownNamesBecomeWordsOnce) {
+  std::string text;
+  constexpr int kNames = 100000;
+  for (int i = 0; i < kNames; ++i) text += (i ? "+v" : "v") + std::to_string(i % (kNames / 2));
+  TExpressionParser p;
+  const int builtIn = p.Words().Count();
+  p.AddExpression(text);
+  EXPECT_TRUE(std::isnan(p.Evaluate()));
+  EXPECT_EQ(p.Words().Count(), builtIn + kNames / 2);
+  for (int i = 1; i < p.Words().Count(); ++i)
+    ASSERT_LT(p.Words().CompareKeys(p.Words()[i - 1]->Name, p.Words()[i]->Name), 0) << p.Words()[i]->Name;
+  double v = 5;
+  p.DefineVariable("V7", &v);  // already generated: no effect
+  EXPECT_EQ(p.Words().Count(), builtIn + kNames / 2);
+  // Unknown names of a text that fails later stay words too.
+  EXPECT_THROW(p.AddExpression("w1 + w2 +"), EParserException);
+  EXPECT_NE(p.Words().Find("w1"), nullptr);
+  EXPECT_NE(p.Words().Find("w2"), nullptr);
+  EXPECT_THROW(p.AddExpression("w3 + 1e"), EConvertError);
+  EXPECT_NE(p.Words().Find("w3"), nullptr);
+}
+
 // The only text the parser gives back is that of its constants: a number's name is its token
 // (a hexadecimal one written in decimal), which reads back to the same value.
 TEST(ExpressionParser, ConstantNamesReadBackToTheirValues) {

@@ -312,13 +312,33 @@ TEST_F(IndicatorGroups, PanesAreFoundByUpperCaseName) {
 TEST_F(IndicatorGroups, ValueAxisFitsTheWidestCaptionAndValue) {
   RecordingSurface canvas(100, 100);  // 6 pixels a character
   w.Canvas = &canvas;
-  int slot = grpcreate(w, "rsi", 12, &w.Pane(2), Params(14, 2, 14), 0);
-  FitValueAxisWidth(w);
-  const _group& g = w.groups.groups[static_cast<std::size_t>(slot)];
-  const int caption = static_cast<int>(g.caption.size() + 1) * 6;
-  const int value = static_cast<int>(std::max(AxisValueText(100, true, g.series[0]->Scale.Max).size(),
-                                              AxisValueText(100, true, g.series[0]->Scale.Min).size())) * 6;
-  for (int pane = 1; pane <= 4; ++pane) EXPECT_EQ(w.Pane(pane).RightAxisWidth, caption + 30 + value);
+  const int rsi = grpcreate(w, "rsi", 12, &w.Pane(2), Params(14, 2, 14), 0);
+  const int close = grpcreate(w, "close", 0, &w.Pane(1), Params(), 0);
+  auto set = [&](int slot, const char* caption, double max, double min) {
+    _group& g = w.groups.groups[static_cast<std::size_t>(slot)];
+    g.caption = caption;
+    g.series[0]->Scale.Max = max;
+    g.series[0]->Scale.Min = min;
+  };
+  struct Case {
+    const char* rsiCaption;
+    double rsiMax, rsiMin;
+    const char* closeCaption;
+    double closeMax, closeMin;
+    int width;  // widest caption and blank, 30, widest axis text; 6 pixels a character
+  };
+  const std::vector<Case> cases = {
+      {"RSI 14", 100, 0, "Cl.", 5.5, -5.5, 7 * 6 + 30 + 4 * 6},  // "RSI 14 ", "-5.5"
+      {"R", 100, 0, "Closing", 123456, 1, 8 * 6 + 30 + 7 * 6},  // "Closing ", "123.46T"
+      {"R", 99.999, 0.125, "C", 2.345e9, -0.25, 2 * 6 + 30 + 5 * 6},  // "R ", "2345M", "-0.25"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closeCaption);
+    set(rsi, c.rsiCaption, c.rsiMax, c.rsiMin);
+    set(close, c.closeCaption, c.closeMax, c.closeMin);
+    FitValueAxisWidth(w);
+    for (int pane = 1; pane <= 4; ++pane) EXPECT_EQ(w.Pane(pane).RightAxisWidth, c.width) << pane;
+  }
 }
 
 TEST_F(IndicatorGroups, LinesArePaintedInTheGroupsColour) {

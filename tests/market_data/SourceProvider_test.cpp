@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "market_data/_tslist.h"
 #include "market_data/croutines.h"
 #include "tests/market_data/sourcetree_fixture.h"
 
@@ -287,6 +288,26 @@ TEST_F(SourceProviderTest, TemporaryListsAreReusedOldestFirst) {
     fs::last_write_time(SourceFileName(User({7, static_cast<std::uint8_t>(i)}), false),
                         base + std::chrono::hours(i == 57 ? 0 : 1));
   EXPECT_EQ(SourceToText(NewTempSource()), "LOC10757");
+
+  // A temporary list that a window still shows through a bound symbol list is skipped, even
+  // when it is the oldest; an unbound list holds on to nothing.
+  tslist shown, unbound;
+  shown.Source = User({7, 57});
+  shown.Bound = true;
+  unbound.Source = User({7, 3});
+  const auto saved = SymbolLists;
+  SymbolLists[4] = &shown;
+  SymbolLists[5] = &unbound;
+  fs::last_write_time(SourceFileName(User({7, 3}), false), base + std::chrono::minutes(30));
+  EXPECT_EQ(SourceToText(NewTempSource()), "LOC10703");
+  unbound.Source = User({7, 57});
+  unbound.Bound = true;
+  shown.Source = User({7, 3});
+  EXPECT_EQ(SourceToText(NewTempSource()), "LOC10700");  // both shown: the rest are equally old
+  unbound.Bound = false;
+  shown.Bound = false;
+  EXPECT_EQ(SourceToText(NewTempSource()), "LOC10757");
+  SymbolLists = saved;
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ TEST_F(QuoteFilesTest, SummaryAt31_32And201Bars) {
 
 TEST_F(QuoteFilesTest, SummaryAveragesOverAtMostTheBarsThereAre) {
   IndicatorDefaults[12].AveragePeriod = 500;
-  IndicatorDefaults[3].AveragePeriod = 0;  // below 1 counts as 1
+  IndicatorDefaults[3].AveragePeriod = 1;
   TOHLCData d = MakeRecord(DailyBars(32), {IBM, 9, -1});
   TStockSummary s{};
   ASSERT_TRUE(ComputeStockSummary(d, SummaryPeriodsFromTable(), s));
@@ -349,6 +349,27 @@ TEST_F(QuoteFilesTest, SummaryAveragesOverAtMostTheBarsThereAre) {
   for (int i = 0; i <= 31; ++i) sum += RSIAt(d, d.Close.get(), 14, i) / 32;
   EXPECT_EQ(s.RSIValue, static_cast<int>(std::nearbyint(sum)));
   EXPECT_EQ(s.StochasticValue, 100);
+}
+
+// A smoothing of 0 or less averages over no bars: the summary byte is 0, while the values'
+// own periods below 1 still count as 1.
+TEST_F(QuoteFilesTest, SummarySmoothingOfZeroOrLessGivesZero) {
+  TOHLCData d = MakeRecord(DailyBars(32), {IBM, 9, -1});
+  struct Case {
+    int rsiSmoothing, stochasticSmoothing, stochasticPeriod;
+    int rsi, stochastic;
+  };
+  for (const Case& c : std::vector<Case>{{0, -2, 14, 0, 0}, {-1, 1, 0, 0, 100}, {3, 0, 14, 93, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.rsiSmoothing << " " << c.stochasticSmoothing);
+    IndicatorDefaults[12].AveragePeriod = c.rsiSmoothing;
+    IndicatorDefaults[3].AveragePeriod = c.stochasticSmoothing;
+    IndicatorDefaults[3].Datapoints = c.stochasticPeriod;
+    TStockSummary s{};
+    s.RSIValue = s.StochasticValue = 7;
+    ASSERT_TRUE(ComputeStockSummary(d, SummaryPeriodsFromTable(), s));
+    EXPECT_EQ(s.RSIValue, c.rsi);
+    EXPECT_EQ(s.StochasticValue, c.stochastic);
+  }
 }
 
 TEST_F(QuoteFilesTest, CacheReloadsARewrittenFile) {

@@ -30,6 +30,7 @@
 #include "platform/scheduler.h"
 #include "tests/market_data/ohlc_fixture.h"
 #include "tests/support/fakehttp.h"
+#include "tests/support/wait.h"
 #include "tests/support/tempdir.h"
 
 namespace quorin::test {
@@ -143,7 +144,10 @@ class SetDataFixture : public ::testing::Test {
     SetReceivedDay(MakeStockDataRef(stock, 9), lastDay);
   }
 
-  static void WaitFor(const std::function<bool()>& done) { MainThreadExecutor::Instance().WaitUntil(done); }
+  // Bounded: a wait that runs out fails the test at the caller's line.
+  static void WaitFor(const std::function<bool()>& done, std::source_location where = std::source_location::current()) {
+    test::WaitUntil("the condition at this line", done, test::WaitBound, where);
+  }
   // Drains the executor until done() holds, for at most 10 s; false (and a failure naming
   // what) when it never did.
   static bool WaitBounded(const std::function<bool()>& done, const char* what) {

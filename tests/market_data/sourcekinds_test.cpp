@@ -47,7 +47,11 @@ TEST_F(SourceKindsTest, TableIsConsistent) {
     SCOPED_TRACE("root kind " + std::to_string(root));
     EXPECT_EQ(SourceKinds[root].OperatorKind == TOperatorKind::None, root == 43);
   }
-  EXPECT_EQ(InvalidSourceKind, 51);
+  // The invalid mark is no kind of the table: no entry carries it, and an address past the
+  // last root resolves to it.
+  for (int k = 0; k < SourceKindCount; ++k) EXPECT_NE(SourceKinds[static_cast<std::size_t>(k)].Kind, InvalidSourceKind) << k;
+  EXPECT_EQ(SourceNodeOf(UserPath({static_cast<int>(RootKinds.size())})).Kind, InvalidSourceKind);
+  EXPECT_NE(SourceNodeOf(UserPath({static_cast<int>(RootKinds.size()) - 1})).Kind, InvalidSourceKind);
 }
 
 TEST_F(SourceKindsTest, KindColumnAndFlags) {

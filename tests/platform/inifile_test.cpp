@@ -106,6 +106,20 @@ TEST(IniFile, EachWriteReplacesTheFileThroughARename) {
   EXPECT_EQ(files, 2);  // no temporary file left behind
 }
 
+// A write of an earlier run that was cut short left a torn temporary file: the next write
+// takes it over, and the settings read back whole.
+TEST(IniFile, TheNextWriteTakesOverATemporaryFileLeftByAKilledWriter) {
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFileBytes(path, "[S]\r\nK=old\r\n");
+  WriteFileBytes(path + ".writing", "[S]\r\nK=torn, and the rest of a much longer file that was never finished");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("S", "K", ""), "old");  // the leftover is never read
+  ini.WriteString("S", "L", "new");
+  EXPECT_EQ(ReadFileBytes(path), "[S]\r\nK=old\r\nL=new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path + ".writing"));
+}
+
 TEST(IniFile, WriteIntoMissingFolderThrowsAndLeavesNothing) {
   TempDir dir;
   TIniFile ini(dir.File("missing/x.ini"));

@@ -120,9 +120,14 @@ TEST_F(ShellServicesTest, DebugLogWritesOnlyWhileADebuggerIsAttached) {
   DebugLog("Chart.Load");
   DebugLog("Chart.Paint");
   EXPECT_EQ(ReadFileBytes(Paths.Log), "2024-07-05 14:03:09 Chart.Load\r\n2024-07-05 14:03:09 Chart.Paint\r\n");
-  // A log that cannot be opened is no error.
+  // A log that cannot be opened is no error: nothing is thrown, no folder is made, and the
+  // log written before keeps its lines.
+  const std::string written = Paths.Log;
   Paths.Log = root_.Path() + "missing/folder/log.txt";
-  DebugLog("lost");
+  EXPECT_NO_THROW(DebugLog("lost"));
+  EXPECT_FALSE(FileExists(Paths.Log));
+  EXPECT_FALSE(fs::exists(root_.Path() + "missing"));
+  EXPECT_EQ(ReadFileBytes(written), "2024-07-05 14:03:09 Chart.Load\r\n2024-07-05 14:03:09 Chart.Paint\r\n");
 }
 
 TEST_F(ShellServicesTest, IndexListsFromTheShippedFiles) {
