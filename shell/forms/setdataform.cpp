@@ -14,11 +14,13 @@
 #include <QTreeWidget>
 
 #include "analysis/_conditionals.h"
+#include "analysis/_reactionoperator.h"
 #include "market_data/SourceProvider.h"
 #include "market_data/dataevents.h"
 #include "market_data/_setdataoperator.h"
 #include "market_data/setdataevents.h"
 #include "platform/help.h"
+#include "shell/forms/sourcemenu.h"
 #include "shell/quickactions.h"
 #include "market_data/paths.h"
 #include "market_data/settings.h"
@@ -241,6 +243,35 @@ void Tsetdata::InstallHooks() {
     raise();
   };
   SetDataHooks.FilterWindowHide = [this] { hide(); };
+  // The window's update items run the program's quick actions; a stock requested without
+  // data gets the alert that opens its chart once they arrive.
+  FilterWindowHooks.RunQuickAction = [](int action) {
+    if (TQuickActions* qa = SharedQuickActions()) qa->Execute(action);
+  };
+  SetDataHooks.CreateWaitAlert = FileWaitAlert;
+}
+
+// A chart event named for the request, without criteria, on the requested stock: it fires as
+// soon as the stock's data arrive at that timeframe and opens the chart.
+void FileWaitAlert(const TWaitAlert& alert) {
+  treaction reaction;
+  InitReaction(reaction, false);
+  reaction.Execution.Actions = smChart;
+  reaction.Execution.Source = alert.Source;
+  reaction.Execution.Ref = alert.Ref;
+  reaction.Decay = alert.DecayMinutes;
+  TSourceAddress node;
+  CreateReactionNode(static_cast<std::uint16_t>(alert.Ref.Timeframe), alert.Name, reaction, 1, false, node);
+  auto stocks = std::make_unique<TFixedWordList>();
+  stocks->Init();
+  const std::string file = SourceFileName(ChildSource(node, 0), false);
+  try {
+    stocks->LoadFromFile(file);
+  } catch (...) {
+    stocks->Init();  // a damaged list is started again with this stock
+  }
+  if (stocks->IndexOf(alert.Ref.Stock) < 0) stocks->Add(alert.Ref.Stock);
+  stocks->SaveToFile(file);
 }
 
 void Tsetdata::FillTrees() {

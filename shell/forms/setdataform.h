@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "market_data/_setdataoperator.h"
 #include "market_data/filterwindowlogic.h"
 
 class QTreeWidget;
@@ -99,5 +100,8 @@ class Tsetdata : public QWidget {
 Tsetdata* CreateFilterWindow(QWidget* parent = nullptr);
 // FilterHooks.FormulaIsTrue := the formula engine over the database fields (no intraday buffer).
 void InstallFilterFormula();
+// The "Wait for" alert of a download request: a chart event without criteria on the stock,
+// whose action opens the chart (SetDataHooks.CreateWaitAlert, bound by InstallHooks).
+void FileWaitAlert(const TWaitAlert& alert);
 
 }  // namespace quorin

@@ -138,11 +138,11 @@ TEST_F(SetDataFormTest, ShowsTheFilterAndARightClickIncludesASector) {
 TEST_F(SetDataFormTest, MarksClicksActivationDragAndQuickActions) {
   int preferences = 0;
   std::vector<int> actions;
-  FilterWindowHooks.ShowPreferences = [&] { ++preferences; };
-  FilterWindowHooks.RunQuickAction = [&](int a) { actions.push_back(a); };
   SetHelpOpener([](const THelpTarget&) {});
   auto form = std::make_unique<Tsetdata>();
   form->InstallHooks();
+  FilterWindowHooks.ShowPreferences = [&] { ++preferences; };
+  FilterWindowHooks.RunQuickAction = [&](int a) { actions.push_back(a); };
   SetDataHooks.FilterWindowShow(f_, false);
   auto* iselection = form->findChild<QTreeWidget*>("iselection");
   auto* label2 = form->findChild<QLabel*>("Label2");
