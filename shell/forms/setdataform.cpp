@@ -20,7 +20,10 @@
 #include "market_data/_setdataoperator.h"
 #include "market_data/setdataevents.h"
 #include "platform/help.h"
+#include "market_data/forms/datawiring.h"
+#include "market_data/forms/settingsform.h"
 #include "shell/forms/sourcemenu.h"
+#include "shell/updateprovider.h"
 #include "shell/quickactions.h"
 #include "market_data/paths.h"
 #include "market_data/settings.h"
@@ -249,6 +252,13 @@ void Tsetdata::InstallHooks() {
     if (TQuickActions* qa = SharedQuickActions()) qa->Execute(action);
   };
   SetDataHooks.CreateWaitAlert = FileWaitAlert;
+  if (Preferences != nullptr) BindPreferencesHooks(*Preferences);
+}
+
+void BindPreferencesHooks(Tsettingsform& preferences) {
+  preferences.QuoteSupportChanged = [] { OnQuoteSupportChanged.Raise(nullptr); };
+  preferences.EditDefaultReaction = [] { OnEditDefaultReaction.Raise(); };
+  preferences.InStartupPart1 = [] { return StartupPart1Running.load(); };
 }
 
 // A chart event named for the request, without criteria, on the requested stock: it fires as

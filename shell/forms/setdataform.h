@@ -103,5 +103,10 @@ void InstallFilterFormula();
 // The "Wait for" alert of a download request: a chart event without criteria on the stock,
 // whose action opens the chart (SetDataHooks.CreateWaitAlert, bound by InstallHooks).
 void FileWaitAlert(const TWaitAlert& alert);
+// The Preferences' events reach the shell's hub: OnQuoteSupportChanged, OnEditDefaultReaction,
+// and whether start-up part 1 runs. Tsetdata::InstallHooks binds them on the program's
+// Preferences window.
+class Tsettingsform;
+void BindPreferencesHooks(Tsettingsform& preferences);
 
 }  // namespace quorin
