@@ -45,8 +45,9 @@ void InstallDataWiring() {
     Preferences->raise();
     Preferences->activateWindow();
   };
-  // A filter write lets the window's events through after every stock.
-  FilterHooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  // A filter write lets the window's events through after every stock (the assembly may
+  // have bound its own pump, which also drains the executor: that one stays).
+  if (!FilterHooks.ProcessMessages) FilterHooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
 }
 
 void FreeDataWindows() {
