@@ -70,6 +70,7 @@ class SetDataFormTest : public test::SetDataFixture {
 
 TEST_F(SetDataFormTest, ShowsTheFilterAndARightClickIncludesASector) {
   auto form = std::make_unique<Tsetdata>();
+  EXPECT_EQ(StatusText.Get(), "Creating Data Management Interface");
   EXPECT_EQ(messages_, std::vector<std::string>{"File not found: Please reinstall Quorin"});
   EXPECT_EQ(form->width(), 332);
   struct {
