@@ -228,5 +228,52 @@ TEST_F(SetDataFormTest, AFormulaFilterSelectsWhatTheFormulaSays) {
   }
 }
 
+// A press and a move past the drag distance on either tree drags the item under the mouse as
+// a whole source (its stocks resolved by the target), with any button on the sector tree and
+// any but the right one on the index tree.
+TEST_F(SetDataFormTest, BothTreesDragTheListUnderTheMouse) {
+  auto form = std::make_unique<Tsetdata>();
+  form->InstallHooks();
+  SetDataHooks.FilterWindowShow(f_, false);
+  auto* mktselection = form->findChild<QTreeWidget*>("mktselection");
+  auto* iselection = form->findChild<QTreeWidget*>("iselection");
+  iselection->expandAll();
+  QApplication::processEvents();
+  struct Case {
+    const char* what;
+    QTreeWidget* tree;
+    QTreeWidgetItem* item;
+    Qt::MouseButton button;
+    bool drags;
+    std::uint8_t depth;
+  };
+  for (const Case& c : {Case{"an index list, left button", mktselection, mktselection->topLevelItem(1), Qt::LeftButton,
+                             true, 0},
+                        Case{"an index list, right button", mktselection, mktselection->topLevelItem(1),
+                             Qt::RightButton, false, 0},
+                        Case{"an industry, right button", iselection, iselection->topLevelItem(0)->child(1),
+                             Qt::RightButton, true, 2}}) {
+    SCOPED_TRACE(c.what);
+    ClearSource(SharedSources.DragSource);
+    SharedSources.DragList.Origin = 0;
+    QWidget* viewport = c.tree->viewport();
+    const QRect row = c.tree->visualItemRect(c.item);
+    const QPoint at(row.center().x() + 20, row.center().y());
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+      QMouseEvent e(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), c.button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseMove, at, Qt::NoButton);  // the hover names the source
+    send(QEvent::MouseButtonPress, at, c.button);
+    send(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 5, 0), c.button);
+    send(QEvent::MouseButtonRelease, at + QPoint(QApplication::startDragDistance() + 5, 0), Qt::NoButton);
+    EXPECT_EQ(SharedSources.DragList.Origin == -1, c.drags);
+    if (c.drags) {
+      EXPECT_EQ(SharedSources.DragSource.Scope, ssBuiltIn);
+      EXPECT_EQ(SharedSources.DragSource.Depth, c.depth);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorin
