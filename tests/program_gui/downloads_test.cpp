@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include "shell/forms/_master.h"
 #include "shell/forms/assembly.h"
 #include "shell/forms/qtplatform.h"
+#include "shell/forms/setdataform.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "tests/support/fakehttp.h"
@@ -258,6 +260,36 @@ TEST_F(DownloadJourneyTest, TheLastStockPassesTheEmptyFilterAndTheUpdateAsksForI
         return std::find(asked.begin(), asked.end(), symbol) != asked.end();
       },
       "the update's request for the last stock", 100);
+}
+
+// The whole-database update started from the filter window's update item: its steps and the
+// stock being worked on show in the status texts while it runs, and its end is reported.
+TEST_F(DownloadJourneyTest, TheDatabaseUpdateReportsItsProgress) {
+  Settings({"Auto Connect=1", "Always Confirm=0"});
+  serveHistory_ = false;
+  Start();
+  ASSERT_NE(ProgramWindows.FilterWindow, nullptr);
+  SetDataHooks.FilterWindowShow(ActiveFilter, false);
+  std::set<std::string> statuses;
+  std::string detail;
+  int progress = -1;
+  ProgramWindows.FilterWindow->SetDataBarItem(0)->click();
+  ASSERT_NE(Operators.SetData, nullptr);
+  EXPECT_TRUE(Operators.SetData->Updating());
+  WaitFor(
+      [&] {
+        statuses.insert(StatusText.Get());
+        const std::string d = StatusWindowText.Get();
+        if (d.find(" : ") != std::string::npos) detail = d;
+        progress = std::max(progress, ProgressPercent.load());
+        return !Operators.SetData->Updating();
+      },
+      "the update's end", 100);
+  EXPECT_TRUE(statuses.count("Step 1: Big Data Load")) << "the first step showed";
+  EXPECT_EQ(StatusText.Get(), "Data Update Ended");
+  EXPECT_NE(detail.find('/'), std::string::npos) << "the detail names the stock in hand: " << detail;
+  EXPECT_GT(progress, 0);
+  EXPECT_FALSE(AskedSymbols().empty());
 }
 
 }  // namespace
