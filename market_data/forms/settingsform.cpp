@@ -63,8 +63,6 @@ Tsettingsform::Tsettingsform(QWidget* parent) : QWidget(parent), ui(std::make_un
   // The caption bar replaces the system's title bar.
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
   BuildCaptionBar();
-  OKBtn = ui->OKBtn;
-  connect(OKBtn, &QPushButton::clicked, this, &Tsettingsform::OKBtnClick);
   BuildPages();
   BuildTree();
   connect(ui->Panels, &QTreeWidget::currentItemChanged, this,
@@ -601,15 +599,6 @@ void Tsettingsform::TimeFrameBoxClickCheck(QListWidgetItem* item) {
   } catch (const std::exception& e) {
     lastError_ = e.what();
   }
-}
-
-void Tsettingsform::OKBtnClick() {
-  try {
-    SaveSettings(false);
-  } catch (const std::exception& e) {
-    lastError_ = e.what();
-  }
-  hide();
 }
 
 void Tsettingsform::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,7 @@
 // The Preferences window: a tree of pages whose controls mirror the settings globals. The
 // loader already applies every default, limit and write-back, so the window only shows the
-// globals, and each control writes its own key the moment it changes; OK saves the keys no
-// control writes and hides the window. Closing only hides it.
+// globals, and each control writes its own key the moment it changes; the keys no control
+// writes are saved by SaveSettings (OnSaveSettings). Closing only hides it.
 #pragma once
 
 #include <QWidget>
@@ -83,7 +83,6 @@ class Tsettingsform : public QWidget {
   QCheckBox* netsimul = nullptr;
   QCheckBox* ScanDown = nullptr;
   QSpinBox* scidrc = nullptr;
-  QPushButton* OKBtn = nullptr;
   QPushButton* reset_ = nullptr;
   QWidget* adminpanel = nullptr;
   QPushButton *reinitdb = nullptr, *Chartexport = nullptr, *prodindi = nullptr;
@@ -96,7 +95,6 @@ class Tsettingsform : public QWidget {
   bool RolledUp() const { return rolledUp_; }
 
  public slots:
-  void OKBtnClick();
   void PanelsChange(QTreeWidgetItem* current);
   // "Reset all Settings": settings.ini deleted and loaded twice.
   void reset_Click();

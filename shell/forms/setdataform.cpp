@@ -259,6 +259,8 @@ void BindPreferencesHooks(Tsettingsform& preferences) {
   preferences.QuoteSupportChanged = [] { OnQuoteSupportChanged.Raise(nullptr); };
   preferences.EditDefaultReaction = [] { OnEditDefaultReaction.Raise(); };
   preferences.InStartupPart1 = [] { return StartupPart1Running.load(); };
+  // The keys no control writes are saved whenever the program asks for a settings save.
+  OnSaveSettings.Bind(&preferences, [] { SaveSettings(false); });
 }
 
 // A chart event named for the request, without criteria, on the requested stock: it fires as

@@ -104,7 +104,7 @@ void InstallFilterFormula();
 // whose action opens the chart (SetDataHooks.CreateWaitAlert, bound by InstallHooks).
 void FileWaitAlert(const TWaitAlert& alert);
 // The Preferences' events reach the shell's hub: OnQuoteSupportChanged, OnEditDefaultReaction,
-// and whether start-up part 1 runs. Tsetdata::InstallHooks binds them on the program's
+// whether start-up part 1 runs, and OnSaveSettings saving the keys no control writes. Tsetdata::InstallHooks binds them on the program's
 // Preferences window.
 class Tsettingsform;
 void BindPreferencesHooks(Tsettingsform& preferences);

@@ -95,7 +95,9 @@ TEST_F(SettingsFormTest, ShowsTheLoadedValues) {
   EXPECT_EQ(Reread().ReadString("Chart", "MaxShown", ""), "120");
 }
 
-TEST_F(SettingsFormTest, EditsAndOkReachTheSettingsFile) {
+// Each control writes its key at once; the keys no control writes reach the file with the
+// settings save; the caption bar's close button only hides the window.
+TEST_F(SettingsFormTest, EditsAndTheSaveReachTheSettingsFile) {
   Tsettingsform form;
   form.FormCreate(indexStocks);
   form.show();
@@ -104,8 +106,9 @@ TEST_F(SettingsFormTest, EditsAndOkReachTheSettingsFile) {
   form.editbox->setText(QStringLiteral("emacs"));
   form.refreshtime->setValue(33);
   StatisticExpression = "LastClose > 5";  // a key that only the save writes
-  form.OKBtn->click();
+  form.CloseButton->click();
   EXPECT_FALSE(form.isVisible());
+  SaveSettings(false);
   EXPECT_EQ(form.LastError(), "");
 
   EXPECT_EQ(ChartMaxShown, 42);
