@@ -334,7 +334,9 @@ TEST_F(LogonTest, FeedLogonBeforeAnUpdateAndTheFeedsAccount) {
     EXPECT_FALSE(LogonDialogShowing());
     std::string user = "-", password = "-";
     EXPECT_EQ(FeedLogonAccount(user, password), c.enabled == 1);
-    if (c.enabled) EXPECT_EQ(user + "/" + password, std::string(c.user) + "/" + c.password);
+    if (c.enabled) {
+      EXPECT_EQ(user + "/" + password, std::string(c.user) + "/" + c.password);
+    }
   }
   SetLogonDialogRunner(nullptr);
   FeedLogon = saved;

@@ -38,11 +38,16 @@ TEST_F(DesktopSecretStoreTest, StoresLooksUpReplacesAndForgets) {
                         Step{"an empty secret", "Datek", "SessionToken", ""},
                         Step{"removed", "Quote", "SessionToken", nullptr}}) {
     SCOPED_TRACE(s.what);
-    if (s.stored) ASSERT_TRUE(store.Store(s.account, s.field, s.stored)) << store.LastError();
-    else store.Remove(s.account, s.field);
+    if (s.stored) {
+      ASSERT_TRUE(store.Store(s.account, s.field, s.stored)) << store.LastError();
+    } else {
+      store.Remove(s.account, s.field);
+    }
     std::optional<std::string> found = store.Lookup(s.account, s.field);
     EXPECT_EQ(found.has_value(), s.stored != nullptr);
-    if (s.stored) EXPECT_EQ(*found, s.stored);
+    if (s.stored) {
+      EXPECT_EQ(*found, s.stored);
+    }
   }
   EXPECT_EQ(store.Lookup("Quote", "Password").value_or("?"), "new");  // the others untouched
   EXPECT_EQ(store.Lookup("Datek", "Password").value_or("?"), "d");
