@@ -53,14 +53,16 @@ void FillFromStore(const std::string& account, const char* field, TLogonText& te
   WipeSecret(*secret);
 }
 
-void KeepOrForget(const std::string& account, const char* field, const TLogonText& text, bool keep) {
+// False when the store refused to keep the secret (a locked keyring nobody unlocks).
+bool KeepOrForget(const std::string& account, const char* field, const TLogonText& text, bool keep) {
   if (keep && !text.Empty()) {
     std::string secret = text.Get();
-    SecretStore().Store(account, field, secret);
+    const bool kept = SecretStore().Store(account, field, secret);
     WipeSecret(secret);
-  } else {
-    SecretStore().Remove(account, field);
+    return kept;
   }
+  SecretStore().Remove(account, field);
+  return true;
 }
 
 }  // namespace
@@ -106,12 +108,16 @@ void SaveLogonRecord(const TLogonRecord& record) {
   const bool remember = record.Remember != 0;
   const bool hasToken = !record.SessionToken.Empty();
   // The token replaces the password; without remembering, neither outlives the session.
-  KeepOrForget(name, PasswordSecret, record.Password, remember && !hasToken);
-  KeepOrForget(name, SessionTokenSecret, record.SessionToken, remember);
+  const bool passwordKept = KeepOrForget(name, PasswordSecret, record.Password, remember && !hasToken);
+  const bool tokenKept = KeepOrForget(name, SessionTokenSecret, record.SessionToken, remember);
   TLogonRecord image = record;
   image.Password.Set("");
   image.SessionToken.Set("");
   WriteCompressedRecord(path, &image, sizeof image);
+  // The file is written either way; a secret the store refused is reported, never put in it.
+  if (!passwordKept || !tokenKept)
+    throw EStreamError("the secret store did not keep the " + std::string(passwordKept ? "session token" : "password") +
+                       " of " + name);
 }
 
 bool LoadLogonRecords(std::string* error) {

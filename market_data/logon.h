@@ -76,7 +76,8 @@ bool LoadLogonRecord(TLogonRecord& record, std::string* error = nullptr);
 // Writes the file with empty Password and SessionToken fields and leaves the secrets to the
 // store: both are forgotten when Remember is 0; with Remember set, the token is kept and the
 // password forgotten when there is a token, otherwise the password is kept. The record in
-// memory keeps its password and token. Throws EStreamError when the file cannot be written.
+// memory keeps its password and token. Throws EStreamError when the file cannot be written, or
+// (after writing it) when the secret store refused to keep a secret.
 void SaveLogonRecord(const TLogonRecord& record);
 
 // Settings load and save: StreamerLogon and FeedLogon get their account names and are read;

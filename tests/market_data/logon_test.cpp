@@ -344,3 +344,32 @@ TEST_F(LogonTest, FeedLogonBeforeAnUpdateAndTheFeedsAccount) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// A keyring that refuses (locked, nobody to unlock it): the save still writes the file without
+// the password and reports the refusal instead of pretending the password was kept.
+class RefusingStore : public TMemorySecretStore {
+ public:
+  RefusingStore() : TMemorySecretStore(true) {}
+  bool Store(const std::string&, const std::string&, const std::string&) override { return false; }
+};
+
+TEST_F(LogonTest, ARefusedSecretIsReportedAndStaysOutOfTheFile) {
+  RefusingStore refusing;
+  TScopedSecretStore scoped(refusing);
+  TLogonRecord r = Account("Quote", "joe", "pw-refused", "", 1);
+  EXPECT_THROW(SaveLogonRecord(r), EStreamError);
+  EXPECT_EQ(FileImage("Quote").UserName.Get(), "joe");
+  EXPECT_EQ(FileImage("Quote").Password.Length, 0);
+  EXPECT_EQ(r.Password.Get(), "pw-refused");  // the running program still has it
+  TLogonDialog dialog(r);
+  dialog.SavePassClick(true);
+  dialog.IdChange("joe");
+  dialog.PassChange("pw2");
+  EXPECT_NE(dialog.SaveError().find("did not keep the password"), std::string::npos) << dialog.SaveError();
+}
+
+}  // namespace
+}  // namespace quorin
