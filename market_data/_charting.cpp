@@ -119,6 +119,15 @@ void FinishReload(const TStockDataRef& key) {
   }
 }
 
+void FinishAllReloads() {
+  std::vector<TStockDataRef> keys;
+  {
+    std::lock_guard lock(ReloadMutex);
+    for (const auto& entry : KeptForReload) keys.push_back({entry.first.first, entry.first.second, -1});
+  }
+  for (const TStockDataRef& key : keys) FinishReload(key);
+}
+
 void SaveOHLCData(const TOHLCData& data) {
   if (data.Key.Extra != -1 || !data.Allocated) return;
   if (std::unique_ptr<TOHLCData> kept = TakeKept(data.Key)) {

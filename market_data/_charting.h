@@ -26,6 +26,8 @@ void SaveOHLCData(const TOHLCData& data);
 // nothing gets the kept file back when its request completes (FinishReload). Any thread.
 void KeepForReload(const TStockDataRef& key);
 void FinishReload(const TStockDataRef& key);
+// Every reload still waiting is finished (the requests were given up: shutdown).
+void FinishAllReloads();
 // Merges the stock's intraday buffer into an intraday record.
 void MergeIntradayBuffer(TOHLCData& data, const TIntradayBuffer& buffer);
 // Turns data into its stock's performance relative to the reference's quotes.

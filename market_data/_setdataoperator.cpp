@@ -76,8 +76,12 @@ int IndexOfPendingRequest(const TStockDataRef& ref) {
 }
 
 void ClearPendingRequests() {
-  std::lock_guard lock(PendingMutex);
-  ClearStockDataList(PendingRequests);
+  {
+    std::lock_guard lock(PendingMutex);
+    ClearStockDataList(PendingRequests);
+  }
+  // Requests given up: a reload among them gets its stored bars back.
+  FinishAllReloads();
 }
 
 int PendingRequestCount() {
