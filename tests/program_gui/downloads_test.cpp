@@ -26,6 +26,7 @@
 #include "market_data/connection.h"
 #include "market_data/dataevents.h"
 #include "market_data/dbfilters.h"
+#include "market_data/setdataevents.h"
 #include "market_data/forms/conformform.h"
 #include "market_data/markettime.h"
 #include "market_data/paths.h"
@@ -290,6 +291,45 @@ TEST_F(DownloadJourneyTest, TheDatabaseUpdateReportsItsProgress) {
   EXPECT_NE(detail.find('/'), std::string::npos) << "the detail names the stock in hand: " << detail;
   EXPECT_GT(progress, 0);
   EXPECT_FALSE(AskedSymbols().empty());
+}
+
+// A formula saved for the active filter is evaluated by the formula engine the assembly bound:
+// the rewritten result holds exactly the stocks whose last close passes it.
+TEST_F(DownloadJourneyTest, AFormulaFilterSelectsWhatTheFormulaSays) {
+  Settings({"Auto Connect=1", "Always Confirm=0"});
+  Start();
+  const TSourceAddress filter = ActiveFilter;
+  // The shipped database carries no prices: the first ten stocks get last closes of 30 and 50.
+  for (int s = 0; s < 10; ++s) {
+    const float c = s % 2 == 0 ? 50.0f : 30.0f;
+    StockDatabase->LastBar[s] = TPriceBar{c, c, c, c, 1000, {}, 45000.0, 1};
+  }
+  WriteTextFile(SourceFileName(FilterFormulaNode(filter), false), "LastClose > 40");
+  OnFilterChanged.Raise(filter);
+  auto result = std::make_unique<TFixedWordList>();
+  WaitFor(
+      [&] {
+        result->Init();
+        result->LoadFromFile(SourceFileName(FilterResultNode(filter), false));
+        return FilterWriteState == fwIdle && !Operators.SetData->Rewriter().TimerOn();
+      },
+      "the filter's rewrite", 10);
+  const int last = LastStockIndex(*StockDatabase) - IndexStocks.Count;
+  int passed = 0, checked = 0;
+  for (int s = 0; s <= last; ++s) {
+    const float close = GetLastBar(*StockDatabase, s).Close;
+    const bool in = result->IndexOf(static_cast<std::uint16_t>(s)) >= 0;
+    if (close > 40.01f) {
+      EXPECT_TRUE(in) << s << " closed at " << close;
+      ++checked;
+    } else if (close < 39.99f) {
+      EXPECT_FALSE(in) << s << " closed at " << close;
+      ++checked;
+    }
+    passed += in ? 1 : 0;
+  }
+  EXPECT_EQ(passed, 5) << "stocks 0, 2, 4, 6 and 8";
+  EXPECT_EQ(checked, last + 1);
 }
 
 }  // namespace
