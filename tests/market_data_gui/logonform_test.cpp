@@ -185,9 +185,11 @@ TEST_F(LogonFormTest, ASavedPasswordLastsAcrossARestartInTheKeyring) {
   ASSERT_TRUE(LoadLogonRecord(reread));
   EXPECT_EQ(reread.UserName.Get(), "joe");
   EXPECT_EQ(reread.Password.Get(), "kept-in-keyring");
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
-    if (entry.is_regular_file())
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+    if (entry.is_regular_file()) {
       EXPECT_EQ(ReadFileBytes(entry.path().string()).find("kept-in-keyring"), std::string::npos) << entry.path();
+    }
+  }
   restarted.Remove(StreamerAccountName, PasswordSecret);
 }
 
