@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 namespace quorin {
 namespace {
 
@@ -494,7 +496,7 @@ TEST(QuotesBuffer, ThreadedWritersAndReadersSeeWholeBuffers) {
 
   TQuotesBuffer quotes;
   std::atomic<int> running{Writers};
-  std::atomic<int> bad{0}, copies{0};
+  std::atomic<int> bad{0}, copies{0}, readers{0};
   auto checkCopy = [&](int w, const TIntradayBuffer& b, int& lastSeen) {
     if (b.BarCount > MaxBufferBars) return false;
     if (!b.Quote.Valid) return lastSeen < 0;  // not quoted yet
@@ -508,6 +510,9 @@ TEST(QuotesBuffer, ThreadedWritersAndReadersSeeWholeBuffers) {
     threads.emplace_back([&, w] {
       TIntradayBuffer out;
       int lastSeen = -1;
+      // On a busy machine the readers may start late: the writers wait for them, so that
+      // reading goes on while the buffers change.
+      test::WaitUntil("the readers to start", [&] { return readers.load() == 2; });
       for (int n = 0; n < QuotesPerWriter; ++n) {
         quotes.AddQuote(static_cast<std::uint16_t>(100 + w), ScriptQuote(w, n), out);
         if (!checkCopy(w, out, lastSeen) || lastSeen != n) ++bad;
@@ -518,12 +523,14 @@ TEST(QuotesBuffer, ThreadedWritersAndReadersSeeWholeBuffers) {
     threads.emplace_back([&] {
       std::vector<int> lastSeen(Writers, -1);
       TIntradayBuffer out;
-      while (running.load() > 0)
+      ++readers;
+      do {
         for (int w = 0; w < Writers; ++w) {
           quotes.GetBuffer(static_cast<std::uint16_t>(100 + w), out);
           if (!checkCopy(w, out, lastSeen[w])) ++bad;
           ++copies;
         }
+      } while (running.load() > 0);
     });
   for (auto& t : threads) t.join();
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tests/support/tempdir.h"
 
 #include <condition_variable>
@@ -30,7 +32,8 @@ class TGate {
   TFakeAnswer Hold() {
     std::unique_lock lock(mutex_);
     ++waiting_;
-    cv_.wait(lock, [this] { return open_; });
+    // Bounded: a test that fails before it opens the gate must not hang the server's end.
+    cv_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
     return CsvHistory();
   }
   void Open() {
