@@ -4,6 +4,7 @@
 
 #include "market_data/_setdataoperator.h"
 #include "market_data/connection.h"
+#include "market_data/dataevents.h"
 #include "market_data/dbfilters.h"
 #include "market_data/forms/conformform.h"
 #include "market_data/forms/logonform.h"
@@ -27,7 +28,13 @@ void CreateDataWindows() {
     conform().SetView(ConnectionWindow);
   }
   InstallLogonForm();
+  // The settings were loaded before the store was chosen: read the accounts again so their
+  // secrets come from it.
+  std::string error;
+  if (!LoadLogonRecords(&error)) StatusText.Set(error);
   if (Preferences == nullptr) Preferences = new Tsettingsform();
+  // The window shows what the settings file held when the program started.
+  Preferences->ShowGlobals();
 }
 
 void InstallDataWiring() {
