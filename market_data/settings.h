@@ -53,6 +53,8 @@ struct TSettingsHooks {
 extern TSettingsHooks SettingsHooks;
 
 // ---- the settings file objects ----
+// True while start-up part 1 runs (the shell's start-up sets it); the Preferences read it.
+inline std::atomic<bool> StartupPart1Running{false};
 extern std::unique_ptr<TQIniFile> SettingsIni;  // Configuration/settings.ini, from LoadSettings to CloseSettings
 extern std::unique_ptr<TIniFile> WindowsIni;    // Environment/windows, the source explorer's
 void OpenWindowsIni();                           // on Paths.WindowsEnv

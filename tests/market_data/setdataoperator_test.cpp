@@ -172,8 +172,12 @@ TEST_F(SetDataOperatorTest, RequestsByFlagsAndFreshness) {
     for (auto [stock, flags] : c.requests) Request(stock, 9, flags);
     EXPECT_EQ(Queued(), c.queued);
     EXPECT_EQ(PendingRequestCount(), c.pending);
+    if (std::string(c.what).rfind("reload", 0) == 0) {
+      EXPECT_FALSE(HasStockDataFile(MakeStockDataRef(0, 9))) << "the reload deleted it";
+    }
   }
-  EXPECT_FALSE(HasStockDataFile(MakeStockDataRef(0, 9)));  // the reload deleted it
+  // The reload was given up with its operator: the stored bars came back.
+  EXPECT_TRUE(HasStockDataFile(MakeStockDataRef(0, 9)));
 }
 
 TEST_F(SetDataOperatorTest, SameStockAtTwoTimeframesGoesToTwoWorkersAndATickHandsOutAtMostFour) {
