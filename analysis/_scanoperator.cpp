@@ -33,6 +33,15 @@ std::unique_ptr<TFixedWordList> NewList() {
 
 std::uint8_t KindOf(const TSourceAddress& a) { return SourceNodeOf(a).Kind; }
 
+// What a worker found for one stock.
+constexpr std::uint8_t kPending = 0;
+constexpr std::uint8_t kUnreadable = 1;    // the data check itself failed: the stock is dropped
+constexpr std::uint8_t kInsufficient = 2;  // data missing for a timeframe or reference
+constexpr std::uint8_t kFailed = 3;        // the evaluation failed: the stock is dropped
+constexpr std::uint8_t kEvaluated = 4;     // with kNow and kBefore for the two bar positions
+constexpr std::uint8_t kNow = 8;
+constexpr std::uint8_t kBefore = 16;
+
 std::string SymbolOf(int stock) { return StockDatabase ? StockSymbol(*StockDatabase, stock) : std::string(); }
 
 // The set-data operator lives on the main thread (its timers, its update thread); the scan
@@ -251,17 +260,19 @@ void TScanThread::ScanStocks(const TCriteriaList& criteria) {
   StatusText.Set(SourceCaption(ResultNode) + " Scan Started");
 
   const int last = stocks->Count - 1;
-  for (int i = 0; i <= last && !terminated_.load(); ++i) {
+  EvaluateInOrder(criteria, *stocks, [&](int i, std::uint8_t verdict) {
     const std::uint16_t stock = stocks->Items[i];
     try {
-      if (!HasDataForCriteria(criteria, stock)) {
+      if (verdict == kUnreadable) return;
+      if (verdict == kInsufficient) {
         StatusWindowText.Set("Insufficient Data for " + SymbolOf(stock));
         insufficient_->Add(stock);
-        continue;
+        return;
       }
       StatusWindowText.Set("Scanned " + SymbolOf(stock));
-      const bool now = CriteriaAreTrue(criteria, stock, 0, true);
-      const bool before = CriteriaAreTrue(criteria, stock, -1, false);
+      if (verdict == kFailed) return;
+      const bool now = (verdict & kNow) != 0;
+      const bool before = (verdict & kBefore) != 0;
       if (now && !before) newStocks_->Add(stock);
       if (before && !now) goneStocks_->Add(stock);
       ProgressPercent.store(last == 0 ? 100 : static_cast<int>(std::nearbyint(100.0 * i / last)));
@@ -272,8 +283,76 @@ void TScanThread::ScanStocks(const TCriteriaList& criteria) {
     } catch (const std::exception&) {
       // One stock's damaged data must not end the scan of the others.
     }
-  }
+  });
   Publish(cfAdded | cfApply | cfAlerts);
+}
+
+void TScanThread::EvaluateInOrder(const TCriteriaList& criteria, const TFixedWordList& stocks,
+                                  const std::function<void(int, std::uint8_t)>& take) {
+  const int count = stocks.Count;
+  if (count <= 0) return;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int workers = std::clamp(Workers > 0 ? Workers : cores, 1, count);
+  std::vector<std::uint8_t> verdicts(static_cast<std::size_t>(count), kPending);
+  int claimed = 0;  // stocks handed to a worker so far (under mutex_)
+  bool leave = false;  // the loop below has ended: take no further stock
+
+  auto evaluate = [&](std::uint16_t stock) -> std::uint8_t {
+    bool sufficient = false;
+    try {
+      sufficient = HasDataForCriteria(criteria, stock);
+    } catch (const std::exception&) {
+      return kUnreadable;
+    }
+    if (!sufficient) return kInsufficient;
+    try {
+      std::uint8_t v = kEvaluated;
+      if (CriteriaAreTrue(criteria, stock, 0, true)) v |= kNow;
+      if (CriteriaAreTrue(criteria, stock, -1, false)) v |= kBefore;
+      return v;
+    } catch (const std::exception&) {
+      return kFailed;
+    }
+  };
+  auto work = [&] {
+    for (;;) {
+      int i;
+      {
+        std::lock_guard lock(mutex_);
+        // A halt stops the handing out at once; a stock already taken is finished.
+        if (leave || terminated_.load() || claimed >= count) return;
+        i = claimed++;
+      }
+      const std::uint8_t v = evaluate(stocks.Items[i]);
+      {
+        std::lock_guard lock(mutex_);
+        verdicts[static_cast<std::size_t>(i)] = v;
+      }
+      wake_.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(workers));
+  for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t v;
+    {
+      std::unique_lock lock(mutex_);
+      if (terminated_.load()) break;
+      wake_.wait(lock, [&] {
+        return verdicts[static_cast<std::size_t>(i)] != kPending || (terminated_.load() && claimed <= i);
+      });
+      v = verdicts[static_cast<std::size_t>(i)];
+    }
+    if (v == kPending) break;  // halted before any worker took the stock
+    take(i, v);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    leave = true;
+  }
+  for (auto& t : pool) t.join();
 }
 
 void TScanThread::Publish(std::uint8_t flags) {
@@ -333,6 +412,7 @@ void TScanOperator::StartScan(const TSourceAddress& criteria, const TSourceAddre
   state_.store(StateBusy);
   const int answer = Dialogs().MessageBox("Do you want to Update the Data for scanning?", SourceCaption(criteria), mbYesNo);
   thread_->UpdateFirst = answer == mrYes;
+  thread_->Workers = ScanWorkers;
   thread_->CriteriaNode = criteria;
   thread_->SourceNode = source;
   thread_->ResultNode = result;

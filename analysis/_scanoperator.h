@@ -106,6 +106,9 @@ class TScanThread {
   void WaitFor();
 
   bool UpdateFirst = false;
+  // Threads that evaluate the stocks; 0: one per core. Whatever their number, the lists, the
+  // portions published, the texts and the progress follow the stocks in the source's order.
+  int Workers = 0;
   TSourceAddress CriteriaNode;
   TSourceAddress SourceNode;
   TSourceAddress ResultNode;
@@ -114,6 +117,10 @@ class TScanThread {
   void Execute();
   bool UpdateData(const TCriteriaList& criteria);
   void ScanStocks(const TCriteriaList& criteria);
+  // Evaluates the stocks on the worker threads and hands each verdict to take(i, verdict) on
+  // this thread, in list order, until the list ends or the scan is halted.
+  void EvaluateInOrder(const TCriteriaList& criteria, const TFixedWordList& stocks,
+                       const std::function<void(int, std::uint8_t)>& take);
   void Publish(std::uint8_t flags);
   // Waits up to ms; true when termination was asked meanwhile.
   bool Pause(int ms);
@@ -164,6 +171,7 @@ class TScanOperator : public TSourceOperator {
   TScanEditorHooks Editor;
   TScanEventHooks Events;
   TScanTimings Timings;
+  int ScanWorkers = 0;  // handed to each scan thread (0: one per core)
 
   static TSourceAddress ScansRoot();      // root 1
   static TSourceAddress ScanContainer();  // root 1, child 0

@@ -206,6 +206,9 @@ bool TChartWindow::_load_chart() {
   w.loadmode = 1;
   controls.AddButtonVisible = false;
   CancelPlacedDrawing();
+  // A drawing selected on the stock shown before must not be restyled on the next one.
+  selectedline = -1;
+  selectedtool = -1;
   ++loaddepth_;
   bool done = false;
   try {
@@ -312,7 +315,7 @@ void TChartWindow::setmode() {
     return;
   }
   const int count = std::clamp(w.panecount, 1, ChartPaneCount);
-  const int room = Height - BottomBarHeight;
+  const int room = std::max(Height - BottomBarHeight, 0);
   int top = 0;
   for (int i = 0; i < ChartPaneCount; ++i) {
     TPaneLayout& p = layout[static_cast<std::size_t>(i)];
@@ -332,7 +335,8 @@ void TChartWindow::setmode() {
 }
 
 void TChartWindow::OnSplitChange(const std::array<int, ChartPaneCount>& heights) {
-  const int room = std::max(Height - BottomBarHeight, 1);
+  const int room = Height - BottomBarHeight;
+  if (room <= 0) return;  // no room: the heights say nothing about the percentages
   for (int i = 0; i < ChartPaneCount; ++i)
     percent[static_cast<std::size_t>(i)] = NearestInt(heights[static_cast<std::size_t>(i)] * 100.0 / room);
   Notify();

@@ -151,8 +151,11 @@ void ChartZoom(TChartWindowState& w, int step) {
 }
 
 void tus(TChartWindowState& w, int n) {
-  const int D = w.DisplayedLast();
-  const int m = ClampMultiplier(std::min(D, n));
+  // The cap is the stored last index: a multiplier may grow up to the bars there are, whatever
+  // the current multiplier makes of them. Without two stored bars there is nothing to cap
+  // against, and the user's multiplier stays as it is.
+  const int L = w.StoredLast();
+  const int m = L >= 1 ? std::min(ClampMultiplier(n), L) : ClampMultiplier(w.groups.multiplier);
   w.groups.SetTimeframe(w.groups.timeframe, m);
   w.skipscroll = 1;
   ChartRedraw(w);

@@ -20,11 +20,12 @@
 
 namespace quorin {
 
-std::function<void(TChartWindow&, const std::vector<TTimePopupItem>&, int, int)> ShowTimePopup;
-std::function<std::vector<TMarkerTrade>(const TSourceAddress&, const TStockDataRef&)> SystemMarkerTrades;
-std::function<void(TChartWindow&)> ShowSystemEvaluationMenu;
-std::function<void(TChartWindow&, const TSourceAddress&)> BuildChartSourcePopup;
-std::function<bool(const TChartAlertRequest&)> InstallChartAlert;
+TSeam<void(TChartWindow&, const std::vector<TTimePopupItem>&, int, int)> ShowTimePopup{"ChartHooks.ShowTimePopup"};
+TSeam<std::vector<TMarkerTrade>(const TSourceAddress&, const TStockDataRef&)> SystemMarkerTrades{
+    "ChartHooks.SystemMarkerTrades"};
+TSeam<void(TChartWindow&)> ShowSystemEvaluationMenu{"ChartHooks.ShowSystemEvaluationMenu"};
+TSeam<void(TChartWindow&, const TSourceAddress&)> BuildChartSourcePopup{"ChartHooks.BuildChartSourcePopup"};
+TSeam<bool(const TChartAlertRequest&)> InstallChartAlert{"ChartHooks.InstallChartAlert"};
 
 namespace {
 

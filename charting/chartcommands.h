@@ -11,6 +11,7 @@
 
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -32,8 +33,7 @@ struct TTimePopupItem {
 };
 // The timeframe popup's items; the form shows them at (x, y), or at the mouse for -1, -1.
 std::vector<TTimePopupItem> TimePopupItems();
-extern std::function<void(TChartWindow& window, const std::vector<TTimePopupItem>& items, int x, int y)>
-    ShowTimePopup;
+extern TSeam<void(TChartWindow& window, const std::vector<TTimePopupItem>& items, int x, int y)> ShowTimePopup;
 void ExecuteTimePopup(TChartWindow& window, int x, int y);
 void TimeButtonClick(TChartWindow& window, int timeButtonLeft, int timeButtonHeight, int windowLeft, int mouseY);
 void PopupTimeframe(TChartWindow& window, int timeframe);
@@ -55,10 +55,10 @@ struct TMarkerTrade {
 };
 // The trades of the trading-system test of the evaluation node over the stock (the analysis
 // layer runs it with marking on).
-extern std::function<std::vector<TMarkerTrade>(const TSourceAddress& evaluation, const TStockDataRef& stock)>
+extern TSeam<std::vector<TMarkerTrade>(const TSourceAddress& evaluation, const TStockDataRef& stock)>
     SystemMarkerTrades;
 // The evaluations to choose from (children of "System Evaluations"): the form fills its popup.
-extern std::function<void(TChartWindow& window)> ShowSystemEvaluationMenu;
+extern TSeam<void(TChartWindow& window)> ShowSystemEvaluationMenu;
 void sysmarkbutClick(TChartWindow& window);
 void onsysmarkSelect(TChartWindow& window, const std::string& addressText);
 // -1 without a drawn price group on a visible pane.
@@ -76,7 +76,7 @@ void formcaptionAddClick(TChartWindow& window);
 void formcaptionRemoveClick(TChartWindow& window);
 void formcaptionTableClick(TChartWindow& window);
 // The source popup of the list's first child (the shell builds it).
-extern std::function<void(TChartWindow& window, const TSourceAddress& source)> BuildChartSourcePopup;
+extern TSeam<void(TChartWindow& window, const TSourceAddress& source)> BuildChartSourcePopup;
 void ChartPopupPopup(TChartWindow& window);
 
 // ---- alerts ----
@@ -94,7 +94,7 @@ struct TChartAlertRequest {
 };
 // The alert operator creates the alert node, its criteria and its stock list; false when it
 // could not.
-extern std::function<bool(const TChartAlertRequest& request)> InstallChartAlert;
+extern TSeam<bool(const TChartAlertRequest& request)> InstallChartAlert;
 bool InstallAlert1Visible(const TChartWindow& window, int slot);
 void InstallAlert1Click(TChartWindow& window, int slot);
 

@@ -16,7 +16,7 @@ namespace quorin {
 
 int PendingDrawingKind = -1;
 TChartTool* ToolInProgress = nullptr;
-std::function<void()> OnShowDrawingPalette;
+TSeam<void()> OnShowDrawingPalette{"ChartHooks.OnShowDrawingPalette"};
 
 namespace {
 
@@ -44,15 +44,24 @@ double DisplayedDateAt(const TChartWindow& window, int index) {
   return window.w.displayed.Dates[std::clamp(index, 0, D)];
 }
 
+// A cycle's vertical proportion: plot height / (plot height - y). The value and the stored first
+// point use this one height; a click below the plot counts as its bottom row, so the
+// proportion is never below 1. 0 for a pane without a plot.
+double CycleProportion(const TChart& pane, int y) {
+  const int h = pane.PlotHeight();
+  if (h <= 0) return 0;
+  const int row = std::clamp(y, 0, h - 1);
+  return static_cast<double>(h) / (h - row);
+}
+
 // The point under the mouse: its index and its value, or for cycle lines the share of the
 // pane's height above the mouse. False when there is no such point.
 bool PointAt(const TChart& pane, int x, int y, int& index, double& value) {
   if (pane.Series.empty()) return false;
   index = pane.IndexAtX(x);
   if (DefaultDrawing.Kind == dkCycleLines) {
-    if (pane.Height - y == 0) return false;
-    value = static_cast<double>(pane.Height) / (pane.Height - y);
-    return true;
+    value = CycleProportion(pane, y);
+    return value > 0;
   }
   try {
     value = pane.YToValue(pane.Scale, y);
@@ -182,8 +191,6 @@ void Chart1MouseUp(TChartWindow& window, TChart& pane, TMouseButton button, int 
     d.IndicatorKind = PaneIndicatorKind(window, pane);
     d.Date1 = DisplayedDateAt(window, index);
     d.Units = DrawingUnits(window);
-    if (d.Kind == dkCycleLines && pane.PlotHeight() - y != 0)
-      d.Y1 = static_cast<double>(pane.PlotHeight()) / (pane.PlotHeight() - y);
     if (d.Kind == dkText || d.Kind == dkFibTimeZones) {
       if (d.Kind == dkText) {
         std::string text;

@@ -11,6 +11,7 @@
 #include "charting/drawings.h"
 #include "charting/drawtool.h"  // OnApplyDrawingStyle, OnSelectDrawingStyle: the palette's events
 #include "market_data/windowevents.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -19,7 +20,7 @@ class TChartWindow;
 // Shared by every chart window and the main window's drawing actions: one drawing at a time.
 extern int PendingDrawingKind;                     // kind 1..7 chosen, -1 none
 extern TChartTool* ToolInProgress;                 // owned by its pane
-extern std::function<void()> OnShowDrawingPalette;
+extern TSeam<void()> OnShowDrawingPalette;  // shows the palette when hidden
 
 // A drawing still being placed is given up (every load, and the right button).
 void CancelPlacedDrawing();

@@ -16,6 +16,7 @@
 #include "charting/chartseries.h"
 #include "market_data/indicatorparams.h"
 #include "market_data/ohlcdata.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -148,14 +149,19 @@ class TChartWindowState {
   // The indicator dialog is told that a group was selected (IndicatorFormGroup := slot).
   std::function<void(int slot)> GroupSelected;
   // Indicator popup at the mouse for a group's label; InstallAlert1 visible or not.
-  std::function<void(int slot, bool alertItemVisible, int x, int y)> IndicatorPopup;
+  // The window form binds these; a window of the logic alone (tests) has no popups or hint.
+  TSeam<void(int slot, bool alertItemVisible, int x, int y)> IndicatorPopup{
+      "ChartWindow.IndicatorPopup", TSeamOptional{"bound by the chart window's form"}};
   // Axis popup at the mouse, its Tag the pane number.
-  std::function<void(int paneNumber, int x, int y)> AxisPopup;
+  TSeam<void(int paneNumber, int x, int y)> AxisPopup{"ChartWindow.AxisPopup",
+                                                      TSeamOptional{"bound by the chart window's form"}};
   // The shared hint window: its size for a text at a width, whether it shows, show, hide.
-  std::function<TRect(const std::string& text, int maxWidth)> CalcHintRect;
-  std::function<bool()> HintShowing;
-  std::function<void(const TRect& rect, const std::string& text)> ActivateHint;
-  std::function<void()> ReleaseHint;
+  TSeam<TRect(const std::string& text, int maxWidth)> CalcHintRect{
+      "ChartWindow.CalcHintRect", TSeamOptional{"bound by the chart window's form"}};
+  TSeam<bool()> HintShowing{"ChartWindow.HintShowing", TSeamOptional{"bound by the chart window's form"}};
+  TSeam<void(const TRect& rect, const std::string& text)> ActivateHint{
+      "ChartWindow.ActivateHint", TSeamOptional{"bound by the chart window's form"}};
+  TSeam<void()> ReleaseHint{"ChartWindow.ReleaseHint", TSeamOptional{"bound by the chart window's form"}};
   // Values per displayed point of the trade markers of a trading-system test (kind 33).
   std::function<void(std::vector<float>& values)> SystemMarkers;
 

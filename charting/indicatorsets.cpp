@@ -77,12 +77,15 @@ std::string SetGroupLine(const TChartWindow& window, int slot) {
 }
 
 void grp_saveall(TChartWindow& window, const std::string& fileName) {
-  const int room = std::max(window.Height - BottomBarHeight, 1);
-  for (int i = 0; i < ChartPaneCount; ++i) {
-    const TPaneLayout& l = window.layout[static_cast<std::size_t>(i)];
-    window.percent[static_cast<std::size_t>(i)] =
-        l.Visible ? static_cast<int>(std::nearbyint(l.Height * 100.0 / room)) : 0;
-  }
+  // A window rolled down to its minimum height has no room for its panes: their heights say
+  // nothing then, and the percentages the window holds are stored as they are.
+  const int room = window.Height - BottomBarHeight;
+  if (room > 0)
+    for (int i = 0; i < ChartPaneCount; ++i) {
+      const TPaneLayout& l = window.layout[static_cast<std::size_t>(i)];
+      window.percent[static_cast<std::size_t>(i)] =
+          l.Visible ? static_cast<int>(std::nearbyint(l.Height * 100.0 / room)) : 0;
+    }
   TStringList lines;
   lines.push_back(SetHeaderLine(window));
   for (int slot = 0; slot < GroupSlots; ++slot)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "market_data/_fundamental.h"
@@ -138,14 +139,37 @@ bool TAnswerLines::Next(std::string_view& line) {
   return true;
 }
 
+std::string_view AnswerLineSymbol(std::string_view line) {
+  std::string_view field = TrimView(line.substr(0, line.find(',')));
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = TrimView(field.substr(1, field.size() - 2));
+  return field;
+}
+
+std::vector<TAnswerMatch> MatchAnswerLines(const TStringList& symbols, std::string_view answer) {
+  std::unordered_map<std::string, std::size_t> entries;
+  for (std::size_t i = 0; i < symbols.size(); ++i)
+    if (!symbols[i].empty()) entries.emplace(UpperCase(symbols[i]), i);
+  std::vector<bool> taken(symbols.size(), false);
+  std::vector<TAnswerMatch> matches;
+  TAnswerLines lines(answer);
+  std::string_view line;
+  // Once every symbol has its line the rest of the answer is not looked at.
+  while (matches.size() < entries.size() && lines.Next(line)) {
+    auto it = entries.find(UpperCase(AnswerLineSymbol(line)));
+    if (it == entries.end() || taken[it->second]) continue;
+    taken[it->second] = true;
+    matches.push_back({it->second, line});
+  }
+  return matches;
+}
+
 int FetchWaitSeconds(int interval, int cycleSeconds) { return std::max(0, interval - std::max(0, cycleSeconds)); }
 
 // ---- hooks ----
 
 bool QuoteConnectionCheck(const std::string& reason, bool ask) {
-  auto check = QuoteServiceHooks.ConnectionCheck;
-  if (check) return check(reason, ask);
-  return AssumeOnline && !AlwaysConfirm;
+  // Unset, the seam reports itself and the answer is no: nothing goes online unasked.
+  return QuoteServiceHooks.ConnectionCheck(reason, ask);
 }
 
 void ResolveQuoteSource(const TSourceAddress& address, TFixedWordList& stocks) {
@@ -299,20 +323,17 @@ void TYahooClientThread::RunJob(const TWordList& stocks) {
   if (TrimView(response.Body).empty() || Aborted()) return;
 
   const double easternDate = std::floor(EasternNow());
-  TAnswerLines lines(response.Body);
-  std::string_view line;
-  for (std::size_t i = 0; i < indexes.size() && !Aborted(); ++i) {
-    if (!lines.Next(line)) break;
-    // The service answers in request order; a line for another symbol is dropped with the
-    // stock, which waits for the next cycle.
-    if (line.find(symbols[i]) == std::string_view::npos) continue;
+  // Each line goes to the stock its symbol field names; a stock without a line waits for the
+  // next cycle.
+  for (const TAnswerMatch& match : MatchAnswerLines(symbols, response.Body)) {
+    if (Aborted()) break;
     TQuoteRecord quote;
-    ParseSnapshotLine(line, easternDate, quote);
+    ParseSnapshotLine(match.Line, easternDate, quote);
     TQuotesBuffer* buffers = QuotesBuffer;
     if (!buffers) continue;
     TIntradayBuffer merged;
-    buffers->AddQuote(indexes[i], quote, merged);
-    OnQuoteArrived.Raise(indexes[i], merged);
+    buffers->AddQuote(indexes[match.Entry], quote, merged);
+    OnQuoteArrived.Raise(indexes[match.Entry], merged);
   }
 }
 
@@ -484,6 +505,14 @@ void TFetchOperator::ThreadEnded() {
   state_.store(0);
   OnOperatorStateChanged.Raise(this);
   StatusText.Set("Quote-Fetch stopped");
+  // A source that joined the list after the thread was told to end found it still running,
+  // and its change only asked that thread for a new cycle: the list decides again now.
+  int count;
+  {
+    std::lock_guard lock(FetcherSourcesLock);
+    count = FetcherSources.Count;
+  }
+  if (count > 0 && !Closing.load()) Start(FetcherRoot());
 }
 
 void TFetchOperator::FetchListChanged(const void*) {

@@ -26,6 +26,7 @@
 #include "market_data/sourcekinds.h"
 #include "market_data/sourcelists.h"
 #include "market_data/sources.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -72,6 +73,21 @@ class TAnswerLines {
   std::size_t pos_ = 0;
 };
 
+// The symbol an answer line is for: its first field, trimmed and without its double quotes.
+std::string_view AnswerLineSymbol(std::string_view line);
+
+// An answer line and the requested symbol it is for (its position in the request).
+struct TAnswerMatch {
+  std::size_t Entry;
+  std::string_view Line;
+};
+// Pairs the lines of an answer with the requested symbols: a line belongs to the symbol its
+// first field names, compared whole and without regard to letter case (symbols are upper
+// case everywhere else in the program). A line that names no requested symbol, or one that
+// already has its line, is dropped; a symbol without a line gets none. In line order; a line
+// that is part of another symbol (IBM for IB, "N/A" for A) never matches.
+std::vector<TAnswerMatch> MatchAnswerLines(const TStringList& symbols, std::string_view answer);
+
 // The whole seconds to wait after a cycle that took cycleSeconds; 0 when none are left.
 int FetchWaitSeconds(int interval, int cycleSeconds);
 
@@ -94,11 +110,12 @@ extern std::mutex FetcherSourcesLock;
 
 struct TQuoteServiceHooks {
   // The connection check: whether the operation (reason) may go online, asking the user only
-  // when ask is set. Unset: the settings decide without asking ([Data] Auto Connect on and
-  // Always Confirm off).
-  std::function<bool(const std::string& reason, bool ask)> ConnectionCheck;
+  // when ask is set (the program's connection window). The program must fill it: unset, the
+  // call is reported and nothing goes online.
+  TSeam<bool(const std::string& reason, bool ask)> ConnectionCheck{"QuoteService.ConnectionCheck"};
   // The stocks a source stands for. Unset: ResolveQuoteSource.
-  std::function<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource;
+  TSeam<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource{
+      "QuoteService.ResolveSource", TSeamOptional{"unset, the sources are resolved by ResolveQuoteSource"}};
 };
 extern TQuoteServiceHooks QuoteServiceHooks;
 bool QuoteConnectionCheck(const std::string& reason, bool ask);

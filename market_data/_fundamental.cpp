@@ -7,7 +7,12 @@
 #include <memory>
 #include <mutex>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "components/bzstreams.h"
+#include "market_data/croutines.h"
 #include "market_data/paths.h"
 
 namespace quorin {
@@ -172,11 +177,13 @@ TPriceBar GetPreviousBar(const TStockDatabase& db, int index) {
   return bar;
 }
 
-void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar) {
+namespace {
+
+void StoreLastBar(TStockDatabase& db, int index, const TPriceBar& bar, bool sameDay) {
   if (!IsSlot(index) || bar.Valid == 0) return;
   std::lock_guard lock(StripeOf(index));
   TPriceBar& stored = db.LastBar[index];
-  if (!(bar.Date > stored.Date)) return;
+  if (sameDay ? !(bar.Date >= stored.Date) : !(bar.Date > stored.Date)) return;
   // The four bytes at 20 stay as they were stored.
   stored.Open = bar.Open;
   stored.High = bar.High;
@@ -186,6 +193,12 @@ void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar) {
   stored.Date = bar.Date;
   stored.Valid = bar.Valid;
 }
+
+}  // namespace
+
+void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar) { StoreLastBar(db, index, bar, false); }
+
+void RefreshLastBar(TStockDatabase& db, int index, const TPriceBar& bar) { StoreLastBar(db, index, bar, true); }
 
 TStockSummary GetSummary(const TStockDatabase& db, int index) {
   TStockSummary s{};
@@ -255,6 +268,20 @@ void LoadIndexLists() {
   IndexQuoteSymbols = std::move(quoteSymbols);
   IndexChanges.assign(IndexSymbols.size(), 0.0);
   IndexStocks.Clear();
+}
+
+int IndexTableEntry(int fixedEntry) {
+  const int count = static_cast<int>(IndexSymbols.size());
+  if (count > 8) return fixedEntry;
+  static const std::vector<std::pair<int, std::vector<std::string>>> symbols = {
+      {0, {"DJI", "DJIA", "INDU"}}, {8, {"NDX", "COMP", "IXIC", "NASD"}}};
+  for (const auto& [entry, names] : symbols) {
+    if (entry != fixedEntry) continue;
+    for (int i = 0; i < count; ++i)
+      for (const std::string& name : names)
+        if (UpperCase(IndexSymbols[static_cast<std::size_t>(i)]) == name) return i;
+  }
+  return fixedEntry;
 }
 
 }  // namespace quorin

@@ -110,6 +110,9 @@ struct TStockSummary {
 TPriceBar GetLastBar(const TStockDatabase& db, int index);
 TPriceBar GetPreviousBar(const TStockDatabase& db, int index);
 void SetLastBar(TStockDatabase& db, int index, const TPriceBar& bar);
+// The live refresh of a day bar: like SetLastBar, but the stored bar's own day is taken too,
+// so that a later fetch on the same day replaces an earlier one.
+void RefreshLastBar(TStockDatabase& db, int index, const TPriceBar& bar);
 TStockSummary GetSummary(const TStockDatabase& db, int index);
 void SetSummary(TStockDatabase& db, int index, const TStockSummary& s);
 // Filtered flags, read and written as atomic bytes.
@@ -127,5 +130,11 @@ extern std::vector<double> IndexChanges;
 extern TWordList IndexStocks;
 // Fills the tables from Indices/; throws EDatabaseError naming a missing list.
 void LoadIndexLists();
+// The index tables' entry holding the index that the program's fixed entries name: entry 0 the
+// Dow Jones Industrial Average, entry 8 the Nasdaq (the main window's caption, the default
+// relative-performance stock). A table of nine or more entries is taken as it stands; a shorter
+// one (the shipped DJI, SPX, NDX) is searched by the index's symbol; when the symbol is not
+// there the fixed entry itself is given (callers check it against their table's size).
+int IndexTableEntry(int fixedEntry);
 
 }  // namespace quorin

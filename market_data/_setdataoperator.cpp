@@ -44,11 +44,9 @@ std::vector<THistoric*> PoolPointers(const std::vector<std::unique_ptr<THistoric
 
 }  // namespace
 
-bool SetDataConnectionCheck(const std::string& reason, bool ask) {
-  auto check = SetDataHooks.ConnectionCheck;
-  if (check) return check(reason, ask);
-  return AssumeOnline && !AlwaysConfirm;
-}
+// No fallback of its own: a program without the connection window would refuse every
+// download silently, which is what an empty seam reports instead.
+bool SetDataConnectionCheck(const std::string& reason, bool ask) { return SetDataHooks.ConnectionCheck(reason, ask); }
 
 // ---- pending requests ----
 
@@ -195,12 +193,20 @@ void TSetDataOperator::Drop(TSourceAddress target, TSourceAddress source) { Star
 
 // ---- requests ----
 
+namespace {
+std::uint32_t QueueKey(std::uint16_t stock, std::uint16_t timeframe) {
+  return (static_cast<std::uint32_t>(stock) << 16) | timeframe;
+}
+}  // namespace
+
+// The pairs waiting are also kept in a hash set, so that the duplicate check of a request
+// costs the same with 10 or 10,000 requests waiting.
 bool TSetDataOperator::Enqueue(const TStockDataRef& ref) {
-  const int n = std::min<int>(queue_->Count, MaxStocks);
-  for (int i = 0; i < n; ++i)
-    if (queue_->Items[i] == ref.Stock && queue_->Data[i] == ref.Timeframe) return true;
+  const std::uint32_t key = QueueKey(ref.Stock, ref.Timeframe);
+  if (queued_.count(key)) return true;
   if (!queue_->Add(ref.Stock)) return false;
   queue_->SetData(queue_->Count - 1, ref.Timeframe);
+  queued_.insert(key);
   return true;
 }
 
@@ -210,7 +216,7 @@ void TSetDataOperator::FileWaitAlert(const TStockDataRef& ref, const TSourceAddr
   alert.Name = WaitAlertName(symbol, ref.Timeframe);
   alert.Ref = ref;
   alert.Source = source;
-  if (SetDataHooks.CreateWaitAlert) SetDataHooks.CreateWaitAlert(alert);
+  SetDataHooks.CreateWaitAlert(alert);
   StatusText.Set("Loading " + symbol + " " + TimeframeText(ref.Timeframe, 1));
 }
 
@@ -263,6 +269,7 @@ void TSetDataOperator::Dispatch() {
       if (WorkerIsFree(worker)) {
         worker.SetJob(MakeStockDataRef(queue_->Items[0], queue_->Data[0]));
         worker.Resume();
+        queued_.erase(QueueKey(queue_->Items[0], queue_->Data[0]));
         queue_->Delete(0);
       } else if (WorkerRequestTooOld(worker)) {
         worker.Abort();
@@ -277,7 +284,7 @@ void TSetDataOperator::Dispatch() {
 
 bool TSetDataOperator::CanStartUpdate() {
   if (!SetDataConnectionCheck("Database update", true)) return false;
-  return !SetDataHooks.FeedLogonReady || SetDataHooks.FeedLogonReady();
+  return SetDataHooks.FeedLogonReady();
 }
 
 void TSetDataOperator::StartUpdate(const TSourceAddress& target, const TSourceAddress& source) {

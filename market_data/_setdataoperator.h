@@ -5,13 +5,14 @@
 //
 // What it needs from windows and from the analysis library (the connection dialog, the logon
 // dialog, the alert operator, the filter window, the condition writer) comes in through
-// SetDataHooks, which the shell fills; unset hooks do nothing or answer as documented.
+// SetDataHooks, which the program's assembly fills.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "market_data/datatypes.h"
@@ -23,6 +24,7 @@
 #include "market_data/stockdataref.h"
 #include "market_data/updatethread.h"
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -35,25 +37,24 @@ struct TWaitAlert {
 };
 
 struct TSetDataHooks {
-  // The connection check: whether the operation (reason) may go online, asking only when ask
-  // is set. Unset: the settings decide without asking ([Data] Auto Connect on, Always
-  // Confirm off).
-  std::function<bool(const std::string& reason, bool ask)> ConnectionCheck;
+  // The connection check (the connection window): whether the operation (reason) may go
+  // online, asking only when ask is set.
+  TSeam<bool(const std::string& reason, bool ask)> ConnectionCheck{"SetDataHooks.ConnectionCheck"};
   // Before an update: the feed account's logon dialog when the account lacks its user name or
-  // password; false when that dialog is already showing or is cancelled. Unset: true.
-  std::function<bool()> FeedLogonReady;
-  // Files the "Wait for" alert (the alert operator's reaction node). Unset: none is filed.
-  std::function<void(const TWaitAlert&)> CreateWaitAlert;
+  // password; false when that dialog is already showing or is cancelled.
+  TSeam<bool()> FeedLogonReady{"SetDataHooks.FeedLogonReady"};
+  // Files the "Wait for" alert (the alert operator's reaction node).
+  TSeam<void(const TWaitAlert&)> CreateWaitAlert{"SetDataHooks.CreateWaitAlert"};
   // The filter window: show the filter (not the window), show or toggle the window, hide it,
-  // and its answers to renamed and deleted nodes.
-  std::function<void(const TSourceAddress&)> FilterWindowSetFilter;
-  std::function<void(const TSourceAddress&, bool toggle)> FilterWindowShow;
-  std::function<void()> FilterWindowHide;
-  std::function<void(const TSourceAddress&)> FilterWindowSourceRenamed;
-  std::function<void(const TSourceAddress&)> FilterWindowSourceDeleted;
+  // and its answers to renamed and deleted nodes. Bound while the window exists.
+  TSeam<void(const TSourceAddress&)> FilterWindowSetFilter{"SetDataHooks.FilterWindowSetFilter"};
+  TSeam<void(const TSourceAddress&, bool toggle)> FilterWindowShow{"SetDataHooks.FilterWindowShow"};
+  TSeam<void()> FilterWindowHide{"SetDataHooks.FilterWindowHide"};
+  TSeam<void(const TSourceAddress&)> FilterWindowSourceRenamed{"SetDataHooks.FilterWindowSourceRenamed"};
+  TSeam<void(const TSourceAddress&)> FilterWindowSourceDeleted{"SetDataHooks.FilterWindowSourceDeleted"};
   // The condition writer: open a filter's criteria node; a node was renamed.
-  std::function<void(const TSourceAddress&)> OpenConditionWriter;
-  std::function<void(const TSourceAddress&)> ConditionWriterSourceRenamed;
+  TSeam<void(const TSourceAddress&)> OpenConditionWriter{"SetDataHooks.OpenConditionWriter"};
+  TSeam<void(const TSourceAddress&)> ConditionWriterSourceRenamed{"SetDataHooks.ConditionWriterSourceRenamed"};
 };
 extern TSetDataHooks SetDataHooks;
 bool SetDataConnectionCheck(const std::string& reason, bool ask);
@@ -138,6 +139,7 @@ class TSetDataOperator : public TSourceOperator {
   TFilterRewriter rewriter_;
   TSchedulerTimer dispatchTimer_;
   std::unique_ptr<TFixedWordList> queue_;
+  std::unordered_set<std::uint32_t> queued_;  // (stock << 16 | timeframe) of every pair in queue_
   std::vector<std::unique_ptr<THistoric>> pool_;
   std::vector<std::unique_ptr<THistoric>> updatePool_;
   std::unique_ptr<TUpdateThread> update_;

@@ -10,6 +10,7 @@
 #include "market_data/connection.h"
 #include "market_data/dataevents.h"
 #include "market_data/logon.h"
+#include "market_data/markettime.h"
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
 #include "market_data/sourceevents.h"
@@ -40,10 +41,9 @@ std::string HostText(const std::string& host, int port, int defaultPort) {
 std::string StreamerLoginUrl() {
   std::string host;
   int port = 0;
-  const bool tls = StreamConnection.LoginScheme == "https";
-  const int defaultPort = tls ? 443 : 80;
+  const int defaultPort = 443;
   if (!SplitServiceHost(ServiceHosts.StreamerLogin, defaultPort, host, port)) return "";
-  return StreamConnection.LoginScheme + "://" + HostText(host, port, defaultPort) + StreamerLoginPath;
+  return "https://" + HostText(host, port, defaultPort) + StreamerLoginPath;
 }
 
 std::string StreamerSessionToken(std::string_view answer) {
@@ -143,37 +143,65 @@ int ParseStreamRecord(std::string_view text, double today, TQuoteRecord& quote) 
   }
 }
 
-int ProcessStreamData(std::string chunk, double today, const TStreamSink& sink) {
-  std::string_view rest(chunk);
-  while (rest.size() >= 2 && rest[0] == 'H' && rest[1] == 'H') rest.remove_prefix(2);
+namespace {
+
+// The length of the longest end of text that could begin a start marker.
+std::size_t StartMarkerPrefixAtEnd(std::string_view text) {
+  for (std::size_t n = std::min(text.size(), StreamStartMarker.size() - 1); n > 0; --n)
+    if (text.substr(text.size() - n) == StreamStartMarker.substr(0, n)) return n;
+  return 0;
+}
+
+}  // namespace
+
+int TStreamDecoder::Process(std::string_view chunk, double today, const TStreamSink& sink) {
+  // Keep-alive pairs come between records, never inside one.
+  if (pending_.empty())
+    while (chunk.size() >= 2 && chunk[0] == 'H' && chunk[1] == 'H') chunk.remove_prefix(2);
+  pending_.append(chunk);
+  std::string_view rest(pending_);
+  std::size_t keepFrom = pending_.size();  // where the bytes to keep begin
   int delivered = 0;
   try {
-    while (rest.find(StreamEndMarker) != std::string_view::npos) {
-      std::size_t start = rest.find(StreamStartMarker);
-      if (start == std::string_view::npos) break;
-      rest.remove_prefix(start + StreamStartMarker.size());
-      if (rest.empty()) break;
-      const std::size_t length = static_cast<unsigned char>(rest[0]);
-      if (rest.size() < 1 + length) break;  // cut off by the chunk's end
-      const std::string symbol(rest.substr(1, length));
-      rest.remove_prefix(1 + length);
+    for (;;) {
+      const std::size_t start = rest.find(StreamStartMarker);
+      if (start == std::string_view::npos) {
+        // Nothing but the beginning of a start marker is worth keeping.
+        keepFrom = pending_.size() - StartMarkerPrefixAtEnd(rest);
+        break;
+      }
+      const std::string_view record = rest.substr(start);
+      keepFrom = pending_.size() - record.size();
+      std::string_view body = record.substr(StreamStartMarker.size());
+      if (body.empty()) break;
+      const std::size_t length = static_cast<unsigned char>(body[0]);
+      if (body.size() < 1 + length) break;
+      const std::string symbol(body.substr(1, length));
+      body.remove_prefix(1 + length);
       TQuoteRecord quote;
-      int used = ParseStreamRecord(rest, today, quote);
-      if (used < 0) break;  // the record's rest is in the next chunk: lost
-      int stock = sink.FindStock ? sink.FindStock(symbol) : -1;
+      const int used = ParseStreamRecord(body, today, quote);
+      if (used < 0) break;
+      // Complete only with its end marker; cut from where the fields ended, so that value
+      // bytes that look like a marker cannot cut the record short.
+      const std::size_t end = body.find(StreamEndMarker, static_cast<std::size_t>(used));
+      if (end == std::string_view::npos) break;
+      const int stock = sink.FindStock ? sink.FindStock(symbol) : -1;
       if (stock >= 0 && stock <= MaxStockIndex) {
         if (sink.Deliver) sink.Deliver(static_cast<std::uint16_t>(stock), quote);
         ++delivered;
       }
-      // Past the end marker and the byte after it. Cut from where the fields ended, so that
-      // value bytes that look like a marker cannot cut the record short.
-      std::size_t end = rest.find(StreamEndMarker, static_cast<std::size_t>(used));
-      if (end == std::string_view::npos) break;
-      rest.remove_prefix(std::min(rest.size(), end + StreamEndMarker.size() + 1));
+      // Past the end marker and the byte after it (when it has come already; otherwise it is
+      // skipped as bytes before the next start marker).
+      body.remove_prefix(std::min(body.size(), end + StreamEndMarker.size() + 1));
+      rest = body;
+      keepFrom = pending_.size() - rest.size();
     }
   } catch (const std::exception&) {
-    // One bad record ends this chunk; the stream goes on with the next one.
+    // An undecodable record: what has been received so far is dropped, the stream goes on.
+    keepFrom = pending_.size();
   }
+  pending_.erase(0, keepFrom);
+  if (pending_.size() > MaxPending) pending_.clear();
   return delivered;
 }
 
@@ -277,7 +305,8 @@ bool TDatekThread::Subscribe(TTcpClient& client, const std::string& user, const 
   if (stocks.Count == 0) return false;
   OnFetchSnapshot.Raise(stocks);
 
-  auto symbolOf = StreamHooks.StockSymbol ? StreamHooks.StockSymbol : DatabaseSymbol;
+  auto symbolOf =
+      StreamHooks.StockSymbol ? StreamHooks.StockSymbol.Get() : std::function<std::string(std::uint16_t)>(DatabaseSymbol);
   TStringList symbols;
   for (int i = 0; i < std::min(stocks.Count, StreamSubscriptionLimit); ++i) symbols.push_back(symbolOf(stocks.GetItem(i)));
 
@@ -302,7 +331,7 @@ bool TDatekThread::Subscribe(TTcpClient& client, const std::string& user, const 
 
 void TDatekThread::Receive(TTcpClient& client) {
   TStreamSink sink;
-  sink.FindStock = StreamHooks.FindStock ? StreamHooks.FindStock : DatabaseStock;
+  sink.FindStock = StreamHooks.FindStock ? StreamHooks.FindStock.Get() : std::function<int(const std::string&)>(DatabaseStock);
   sink.Deliver = [this](std::uint16_t stock, const TQuoteRecord& quote) {
     TQuotesBuffer* buffers = QuotesBuffer;
     if (!buffers) return;
@@ -311,6 +340,7 @@ void TDatekThread::Receive(TTcpClient& client) {
     ++QuoteCount;
     OnQuoteArrived.Raise(stock, merged);
   };
+  TStreamDecoder decoder;
   while (!Stopping()) {
     std::string chunk;
     try {
@@ -320,8 +350,10 @@ void TDatekThread::Receive(TTcpClient& client) {
     }
     if (chunk.empty()) return;  // the server closed the stream
     if (Closing.load()) return;
-    const double today = std::floor(Clock().NowLocal());
-    ProcessStreamData(std::move(chunk), today, sink);
+    // The record's time counts from midnight in New York, as the snapshot quotes' times do,
+    // whatever zone the machine is in.
+    const double today = std::floor(EasternNow());
+    decoder.Process(chunk, today, sink);
   }
 }
 
@@ -412,7 +444,7 @@ std::string TStreamOperator::GetStatusText() { return Running() ? "Receiving Str
 
 void TStreamOperator::Start(TSourceAddress) {
   if (thread_ && !thread_->Finished()) return;  // one stream at a time
-  if (!ConnectionCheck("Streaming Quotes", true)) return;
+  if (!StreamHooks.ConnectionCheck("Streaming Quotes", true)) return;
   state_ = 0;
   bool ready = false;
   {
@@ -420,7 +452,7 @@ void TStreamOperator::Start(TSourceAddress) {
     ready = StreamerLogon.Enabled != 0 && !StreamerLogon.UserName.Empty() &&
             (!StreamerLogon.Password.Empty() || !StreamerLogon.SessionToken.Empty());
   }
-  if (!ready && !ShowLogonDialog(StreamerLogon)) {
+  if (!ready && !StreamHooks.LogonDialog(StreamerLogon)) {
     OnStreamerStateChanged.Raise(this);
     return;
   }

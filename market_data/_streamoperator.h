@@ -22,11 +22,13 @@
 
 #include "market_data/croutines.h"
 #include "market_data/datatypes.h"
+#include "market_data/logon.h"
 #include "market_data/quotes.h"
 #include "market_data/sourcekinds.h"
 #include "market_data/sourcelists.h"
 #include "market_data/sources.h"
 #include "platform/events.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -55,9 +57,6 @@ extern TProxySetting ProxySetting;
 
 // Connection values of the stream; tests change them (and must restore them).
 struct TStreamConnection {
-  // The login page is always fetched over TLS; only a test against a loopback server may
-  // change this.
-  std::string LoginScheme = "https";
   int ConnectTimeoutMs = 15000;
   int LoginTimeoutMs = 60000;
   std::size_t ChunkSize = 8192;  // bytes handed to the record processing at most at once
@@ -65,8 +64,9 @@ struct TStreamConnection {
 extern TStreamConnection StreamConnection;
 
 // ---- the login ----
-// "<scheme>://<host[:port]>/streamer/streamer-login.htm" from [Services] StreamerLogin;
-// "" when that setting is empty or unusable.
+// "https://<host[:port]>/streamer/streamer-login.htm" from [Services] StreamerLogin; "" when
+// that setting is empty or unusable. The login carries the account's password: it goes over
+// TLS with the server's certificate checked, always.
 std::string StreamerLoginUrl();
 // The session token of a login answer: the text between the first two double quotes after
 // "paramP"; "" without "paramP" or without two quotes after it.
@@ -96,9 +96,10 @@ class EStreamRecordError : public std::runtime_error {
 };
 
 // Decodes the fields at the start of text into a cleared quote, marked valid, until a byte
-// above 15 (the end marker). today is the local date whose midnight field 11 counts from.
-// Returns the bytes of the fields read, or -1 when the text ended first (the record's rest is
-// in the next chunk). Throws EStreamRecordError for id 0 and for a price that is not finite.
+// above 15 (the end marker). today is the market's (US Eastern) date whose midnight field 11
+// counts from. Returns the bytes of the fields read, or -1 when the text ended first (the
+// record's rest is still to come). Throws EStreamRecordError for id 0 and for a price that is
+// not finite.
 int ParseStreamRecord(std::string_view text, double today, TQuoteRecord& quote);
 
 // What the record processing needs: the stock of a symbol (-1 when unknown), and what to do
@@ -107,19 +108,45 @@ struct TStreamSink {
   std::function<int(const std::string& symbol)> FindStock;
   std::function<void(std::uint16_t stock, const TQuoteRecord& quote)> Deliver;
 };
-// Processes one received chunk by itself (no bytes are carried over): "HH" pairs at its start
-// are dropped, then each complete record whose symbol is known is delivered. A record cut off
-// by the chunk's end is lost; an undecodable record ends the chunk. Returns the records
-// delivered.
-int ProcessStreamData(std::string chunk, double today, const TStreamSink& sink);
+
+// Turns the received bytes into quotes. The stream is cut into reads wherever the network
+// cuts it, so a record may begin in one read and end in the next: the bytes after the last
+// complete record are kept and completed from the next read. "HH" pairs in front of a read
+// that starts between records are dropped; each complete record whose symbol is known is
+// delivered once; an undecodable record drops what has been received so far (the next record
+// begins at its start marker again).
+class TStreamDecoder {
+ public:
+  // Processes one read after what was kept from the earlier ones; returns the records
+  // delivered.
+  int Process(std::string_view chunk, double today, const TStreamSink& sink);
+  // Bytes kept for the next read.
+  std::size_t Pending() const { return pending_.size(); }
+  void Reset() { pending_.clear(); }
+
+  // A partial record never grows past this: the stream is then out of step, and what was
+  // kept is dropped.
+  static constexpr std::size_t MaxPending = 64 * 1024;
+
+ private:
+  std::string pending_;
+};
 
 // ---- what the stream needs from the rest of the program ----
 struct TStreamHooks {
   // The stocks a source stands for. Unset: ResolveSourceStocks.
-  std::function<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource;
+  TSeam<void(const TSourceAddress& address, TFixedWordList& stocks)> ResolveSource{
+      "Stream.ResolveSource", TSeamOptional{"unset, the sources are resolved by ResolveSourceStocks"}};
   // The stock of a symbol and the symbol of a stock. Unset: the stock database.
-  std::function<int(const std::string& symbol)> FindStock;
-  std::function<std::string(std::uint16_t stock)> StockSymbol;
+  TSeam<int(const std::string& symbol)> FindStock{"Stream.FindStock",
+                                                  TSeamOptional{"unset, the stock database answers"}};
+  TSeam<std::string(std::uint16_t stock)> StockSymbol{"Stream.StockSymbol",
+                                                      TSeamOptional{"unset, the stock database answers"}};
+  // Start's connection check (the connection window): whether streaming may go online,
+  // asking the user when ask is set.
+  TSeam<bool(const std::string& reason, bool ask)> ConnectionCheck{"Stream.ConnectionCheck"};
+  // The logon window on the streamer account (main thread); true for Logon.
+  TSeam<bool(TLogonRecord& record)> LogonDialog{"Stream.LogonDialog"};
 };
 extern TStreamHooks StreamHooks;
 

@@ -86,6 +86,7 @@ void tslist::Reset() {
   Bound = false;
   Formula.clear();
   sourceUnreadable_ = false;
+  ownStocks_.reset();
   State = 0;
 }
 
@@ -113,6 +114,10 @@ void tslist::LoadStocks(const TFixedWordList& list) {
 }
 
 bool tslist::ResolveSource(TFixedWordList& list) {
+  if (ownStocks_ && Source.Scope == ssTemp) {
+    list = *ownStocks_;
+    return true;
+  }
   const bool ok = ResolveSourceStocks(Source, list);
   // A list file that exists but cannot be read is never overwritten by what was shown instead.
   sourceUnreadable_ = !ok;
@@ -142,6 +147,13 @@ void tslist::RefillFrom(const TFixedWordList& resolved) {
 
 void tslist::Refill(const std::string& formula) {
   if (!formula.empty()) Formula = formula;
+  if (Source.Scope == ssTemp && !ownStocks_) {
+    // Nothing on disk stands behind a temporary list: what it shows now is its whole content.
+    ownStocks_ = NewList();
+    const int count = std::min(stocks_.Count, MaxStocks);
+    for (int p = 0; p < count; ++p) ownStocks_->Items[p] = stocks_.Items[static_cast<std::size_t>(p)];
+    ownStocks_->Count = static_cast<std::uint16_t>(count);
+  }
   auto resolved = NewList();
   ResolveSource(*resolved);
   RefillFrom(*resolved);
@@ -153,6 +165,7 @@ void tslist::Bind(int ownNumber, const TSourceAddress& source, bool reset, bool 
   if (filter) FormulaFilter = std::move(filter);
   Bound = true;
   Source = source;
+  ownStocks_.reset();
   auto resolved = NewList();
   ResolveSource(*resolved);
   LoadStocks(*resolved);
@@ -299,6 +312,7 @@ void tslist::ApplyChange(std::uint8_t flags, const TFixedWordList& list) {
         changed->Items[changed->Count++] = s;
       }
       WriteToSource(*full);
+      if (ownStocks_ && Source.Scope == ssTemp) *ownStocks_ = *full;
       RefillFrom(*full);
     }
   }
@@ -318,6 +332,7 @@ void tslist::ApplyChange(std::uint8_t flags, const TFixedWordList& list) {
         }
       full->Count = static_cast<std::uint16_t>(w);
       WriteToSource(*full);
+      if (ownStocks_ && Source.Scope == ssTemp) *ownStocks_ = *full;
     }
   }
   if ((flags & cfSave) && !Filtered) SaveToSource();

@@ -146,6 +146,9 @@ class tslist {
   void KeepPosition(std::uint16_t previous, int previousPosition);
 
   TWordList stocks_;
+  // A temporary list (a search result, a saved-away node) is its own source: its stocks are
+  // kept here when a filter first narrows it, so that the filter can be changed or released.
+  std::unique_ptr<TFixedWordList> ownStocks_;
   std::bitset<65536> present_;
   int position_ = -1;
   bool sourceUnreadable_ = false;

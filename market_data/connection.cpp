@@ -69,18 +69,27 @@ bool Tconform::ConnectionCheck(const std::string& reason, bool ask) {
   return result;
 }
 
+// Under Always Confirm every check that may ask asks. A check that may not ask (the download
+// dispatcher's) serves requests that were confirmed when they were accepted: it goes by the
+// settings and the machine's state, as without Always Confirm; refusing it would stop every
+// download for good.
 bool Tconform::CheckOnMain(const std::string& reason, bool ask) {
   bool result = false;
-  if (!AlwaysConfirm) result = AssumeOnline || IsOnline();
+  if (!AlwaysConfirm || !ask) result = AssumeOnline || IsOnline();
   if (!result && ask) {
     state_.LinesVisible = true;
     state_.CheckBoxVisible = true;
+    state_.CheckBoxChecked = false;
     state_.Caption = "Connection Required for " + reason;
     state_.FirstButton = ProceedButtonText;
     state_.SecondButton = AbortButtonText;
     result = ShowModalWhenFree();
+    // "Don't ask this again" takes effect only with "Proceed with Operation": Abort, or an
+    // unticked box, leaves both settings as they were.
+    if (result && state_.CheckBoxChecked) StoreDontAskAgain();
     state_.LinesVisible = false;
     state_.CheckBoxVisible = false;
+    state_.CheckBoxChecked = false;
   }
   return result;
 }
@@ -136,11 +145,13 @@ void Tconform::StartupQuestion() {
   UpdateDatabaseAtStart = AskQuestion("Startup Database Update", state_.CustText, "&Auto Update", "&No");
 }
 
-void Tconform::FlatCheckBox1Click(bool checked) {
-  state_.CheckBoxChecked = checked;
-  AssumeOnline = checked;
-  AlwaysConfirm = !checked;
+void Tconform::FlatCheckBox1Click(bool checked) { state_.CheckBoxChecked = checked; }
+
+void Tconform::StoreDontAskAgain() {
+  AssumeOnline = true;
+  AlwaysConfirm = false;
   settingsError_.clear();
+  if (OnConnectionSettingsChanged) OnConnectionSettingsChanged();
   if (!SettingsIni) return;
   try {
     SettingsIni->WriteBool("Data", "Auto Connect", AssumeOnline);

@@ -12,11 +12,15 @@
 #include <string>
 
 #include "platform/events.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
 // Start-up's question whether to update the database (bound by the connection window).
 inline TEventSlot<> OnStartupQuestion;
+// The connection settings changed through "Don't ask this again": the Preferences show them.
+inline TSeam<void()> OnConnectionSettingsChanged{
+    "ConnectionHooks.SettingsChanged", TSeamOptional{"without the Preferences window the globals alone hold the choice"}};
 
 constexpr const char* ConformCaption = "Connection required";
 constexpr const char* ConformLine1 = "An Internet Connection is requested, and it seems as if";
@@ -84,8 +88,9 @@ class Tconform {
   void StartupQuestion();
 
   // Handlers of the window.
-  // "Don't ask this again": "Automatically go online" takes the state, "Confirm connection
-  // also when online" the opposite; both are written to the settings file.
+  // "Don't ask this again" ticked or unticked. Only when the question then closes with
+  // "Proceed with Operation" does "Automatically go online" take the box's state and "Confirm
+  // connection also when online" the opposite; both are then written to the settings file.
   void FlatCheckBox1Click(bool checked);
   void HelpBClick();
 
@@ -99,6 +104,7 @@ class Tconform {
 
  private:
   bool CheckOnMain(const std::string& reason, bool ask);
+  void StoreDontAskAgain();
   int ShowThroughDialogs();
 
   TConformState state_;

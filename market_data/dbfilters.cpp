@@ -38,7 +38,6 @@ bool ProgramIsReady() { return SettingsHooks.ProgramReady && SettingsHooks.Progr
 
 bool StockPassesFormula(const std::string& formula, int stock) {
   if (IsEmptyFormula(formula)) return true;
-  if (!FilterHooks.FormulaIsTrue) return false;
   try {
     return FilterHooks.FormulaIsTrue(formula, stock);
   } catch (...) {
@@ -62,8 +61,15 @@ TWordList SelectedIndexStocks(const TFilterSelection& s) {
 }
 
 // Resets FilterWriteState however the write leaves.
+// Puts back the state a write found: idle for the outermost write; for one started inside
+// another, the outer one's state, or the rewrite asked during the inner one, so that the
+// outer write stops too instead of saving a result the change has overtaken.
 struct TWriteStateGuard {
-  ~TWriteStateGuard() { FilterWriteState = fwIdle; }
+  std::uint8_t outer = FilterWriteState;
+  ~TWriteStateGuard() {
+    if (outer == fwIdle) FilterWriteState = fwIdle;
+    else if (FilterWriteState != fwRewriteAsked) FilterWriteState = outer;
+  }
 };
 
 }  // namespace
@@ -133,15 +139,16 @@ bool IsEmptyFormula(const std::string& formula) {
 // ---- the writer ----
 
 // 1. The union of the selected index lists is built once, before the loop.
-// 2. Stocks 0 .. LastIndex - K - 1 (K the index symbols, which sit at the top of the
-//    database) are tested; a stock passes the index test when no list contributed a stock,
+// 2. Stocks 0 .. LastIndex - K (K the index symbols, which sit at the top of the database,
+//    LastIndex - K + 1 .. LastIndex) are tested; the last stock below the indices is one of
+//    them; a stock passes the index test when no list contributed a stock,
 //    the industry test when no industry is selected.
 // 3. Window messages run after every stock; Closing or a rewrite asked meanwhile stops the
 //    write before anything is saved.
 bool WriteFilter(const TSourceAddress& filter) {
   if (Closing.load()) return false;
-  FilterWriteState = fwWriting;
   TWriteStateGuard guard;
+  FilterWriteState = fwWriting;
   auto selection = std::make_unique<TFilterSelection>();
   LoadFilterSelection(*selection, NodeFile(FilterSettingsNode(filter)));  // damaged: a cleared selection
   selection->IncludeIndices = 0;
@@ -153,7 +160,7 @@ bool WriteFilter(const TSourceAddress& filter) {
 
   const TWordList indexed = SelectedIndexStocks(*selection);
   const TStockDatabase* db = StockDatabase;
-  const int last = db ? std::min(LastStockIndex(*db), MaxStockIndex) - IndexStocks.Count - 1 : -1;
+  const int last = db ? std::min(LastStockIndex(*db), MaxStockIndex) - IndexStocks.Count : -1;
   const int industries = std::min<int>(selection->Industries.Count, MaxStocks);
   for (int s = 0; s <= last; ++s) {
     if (Closing.load()) return false;

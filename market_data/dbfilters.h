@@ -17,6 +17,7 @@
 #include "market_data/datatypes.h"
 #include "market_data/sources.h"
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -56,14 +57,17 @@ bool IsDatabaseFilter(const TSourceAddress& address);
 // ---- what the filters need from the rest of the program ----
 struct TFilterHooks {
   // The formula criterion for one stock over the database fields (an error counts as false).
-  // Unset: only an empty formula lets a stock pass.
-  std::function<bool(const std::string& formula, int stock)> FormulaIsTrue;
-  // Lets the pending window messages run during a write. Unset: the main-thread executor is
-  // drained.
-  std::function<void()> ProcessMessages;
+  // An empty formula never reaches it: every stock passes that.
+  TSeam<bool(const std::string& formula, int stock)> FormulaIsTrue{"FilterHooks.FormulaIsTrue"};
+  // Lets the pending window messages run during a write (the shell's event loop). Unset:
+  // the main-thread executor is drained.
+  TSeam<void()> ProcessMessages{"FilterHooks.ProcessMessages",
+                                TSeamOptional{"without windows the executor alone carries the messages"}};
   // The filter window: whether it shows the filter, and its status refresh after a write.
-  std::function<bool(const TSourceAddress& filter)> WindowShowsFilter;
-  std::function<void()> RefreshFilterStatus;
+  TSeam<bool(const TSourceAddress& filter)> WindowShowsFilter{
+      "FilterHooks.WindowShowsFilter", TSeamOptional{"bound while the filter window exists"}};
+  TSeam<void()> RefreshFilterStatus{"FilterHooks.RefreshFilterStatus",
+                                    TSeamOptional{"bound while the filter window exists"}};
 };
 extern TFilterHooks FilterHooks;
 
@@ -77,7 +81,9 @@ extern TSourceAddress ActiveFilter;
 bool IsEmptyFormula(const std::string& formula);
 
 // Computes the filter's result and stores it with its settings; a write that is stopped
-// (Closing, or a rewrite asked for) leaves both files as they were. False when stopped.
+// (Closing, or a rewrite asked for) leaves both files as they were. False when stopped. A
+// write started inside another (from the messages it lets through) hands the outer one its
+// state back when it returns, with a rewrite asked meanwhile kept.
 bool WriteFilter(const TSourceAddress& filter);
 // Creates a cleared settings file when missing, then writes the result when it is missing.
 void EnsureFilterFiles(const TSourceAddress& filter);

@@ -1,6 +1,7 @@
 #include "market_data/historic.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "market_data/_charting.h"
 #include "market_data/_fundamental.h"
@@ -57,31 +58,14 @@ void DropInvalidLastPoint(TOHLCData& data) {
   if (last >= 2 && data.Valid[last] == 0) data.Last = last - 1;
 }
 
+// The answer replaces the stored bars only over the days it covers (ReplaceBarsOverSpan): a
+// cut or short answer keeps the stored bars it does not reach, and a bar without its prices is
+// no bar.
 int MergeHistoryBars(TOHLCData& data, const TPriceBar* bars, int count) {
-  if (!data.Allocated || !data.Full()) {
-    // Loaded records always carry the full set; anything else starts afresh.
-    AllocOHLCData(data, true);
-    data.Last = -1;
-  }
-  data.Last = data.SafeLast();
-  int merged = 0;
-  for (int i = 0; i < count && bars[i].Valid == 1; ++i) {
-    const TPriceBar& b = bars[i];
-    if (!(b.Date > 0)) continue;
-    if (data.Last >= OHLCMaxIndex) {
-      ClearOHLCData(data);
-      return -1;
-    }
-    int p = ++data.Last;
-    data.Open[p] = b.Open;
-    data.High[p] = b.High;
-    data.Low[p] = b.Low;
-    data.Close[p] = b.Close;
-    data.Dates[p] = b.Date;
-    data.Volume[p] = static_cast<float>(b.Volume);
-    data.Valid[p] = b.Valid;
-    ++merged;
-  }
+  std::vector<TPriceBar> answer;
+  for (int i = 0; i < count && bars[i].Valid == 1; ++i) answer.push_back(bars[i]);
+  int merged = ReplaceBarsOverSpan(data, answer, false);
+  if (merged < 0) ClearOHLCData(data);
   return merged;
 }
 
@@ -118,6 +102,10 @@ void THistoric::Resume() {
 
 void THistoric::Abort() noexcept {
   try {
+    // Under the lock that ends a job: an abort either reaches this job or finds none, and
+    // never lingers to cut the next job's first try.
+    std::lock_guard lock(mutex_);
+    if (key_ == ClearedStockDataRef()) return;
     control_.Abort();
   } catch (...) {
     // The watchdog only wants the request gone; a failed disconnect changes nothing for it.
@@ -146,13 +134,13 @@ void THistoric::Execute() {
   while (WaitForResume()) {
     if (Closing.load() || DownloadsClosing.load() || terminated_.load()) break;
     RunJob(Key());
-    control_.SetStartTime(0);
     job_.Bars.clear();
     job_.Bars.shrink_to_fit();
     FreeOHLCData(job_.Data);
     {
       std::lock_guard lock(mutex_);
       key_ = ClearedStockDataRef();
+      control_.DropHeldAbort();
     }
     jobsDone_.fetch_add(1);
   }
@@ -162,7 +150,8 @@ void THistoric::Execute() {
 
 void THistoric::RunJob(const TStockDataRef& key) {
   try {
-    control_.SetStartTime(0);
+    // No clearing of the abort state here: an abort that came since the job was given must
+    // still end its first try.
     job_.Key = key;
     ClearHistoryBars(job_);
     if (!IsStockDataRefInRange(key) || key.Extra != -1) return;

@@ -40,12 +40,19 @@ class THistoric {
   TStockDataRef Key() const;
   // When the request in flight started (local time); 0 while none runs.
   double StartTime() const { return control_.StartTime(); }
-  // Cuts the request in flight, if one is timed; StartTime := 0. Never throws.
+  // How long the request in flight has run (monotonic); -1 while none runs.
+  long long RequestRunningMs() const { return control_.RunningMs(); }
+  // Cuts the request in flight, or, while the job's next try is still to start, that try;
+  // StartTime := 0. Without a job it does nothing. Never throws.
   void Abort() noexcept;
   // Asks the thread to end at the next job boundary.
   void Terminate();
   // Jobs finished (with or without the event) since the start; for owners that wait.
   int JobsDone() const { return jobsDone_.load(); }
+  // The thread has left its loop (closing, or terminated) and runs no more jobs.
+  bool Finished() const { return finished_.load(); }
+  // The handle on the requests' tries (a test's probe goes here).
+  TRequestControl& RequestControl() { return control_; }
   // Called on the worker thread with the job's key when a job is given up on an error (no
   // OnStockDataChanged follows), so that the owner can forget the request instead of
   // refusing the key for the rest of the run. Set before the first job.

@@ -32,6 +32,7 @@ constexpr const char* MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
 // The feed's answer is a few hundred kilobytes at most; anything far past it is no answer.
 constexpr std::size_t MaxFeedAnswerBytes = 16u << 20;
 constexpr int FeedConnectTimeoutMs = 15000;
+constexpr int FeedReadTimeoutMs = 60000;
 constexpr int FeedTries = 3;
 constexpr std::size_t FeedRetryBelow = 100;
 
@@ -80,6 +81,38 @@ bool TryPrice(std::string_view text, double& value) {
 
 bool MakeDate(int year, int month, int day, double& date) { return TryEncodeDate(year, month, day, date); }
 
+// The day the answers are read on: the market date and its year.
+struct TAnswerDay {
+  double MarketDate = 0;
+  int Year = 0;
+};
+TAnswerDay AnswerDay() {
+  TAnswerDay d;
+  d.MarketDate = MarketDate();
+  d.Year = DecodeDate(d.MarketDate).Year;
+  return d;
+}
+
+// The next place of a marker at or after a position that only moves forward. The search
+// runs again only once the position has passed the last place found, so a marker that is
+// rare or absent costs one pass over the page, not one per cell.
+class TMarkerCursor {
+ public:
+  TMarkerCursor(std::string_view text, std::string_view marker) : text_(text), marker_(marker) {}
+  std::size_t Next(std::size_t pos) {
+    if (!searched_ || (at_ != std::string_view::npos && at_ < pos)) {
+      at_ = text_.find(marker_, pos);
+      searched_ = true;
+    }
+    return at_;
+  }
+
+ private:
+  std::string_view text_, marker_;
+  std::size_t at_ = std::string_view::npos;
+  bool searched_ = false;
+};
+
 // TPriceBar is packed: its fields are written from aligned locals, never through references.
 void SetPrices(TPriceBar& bar, const float (&p)[4]) {
   bar.Open = p[0];
@@ -99,8 +132,21 @@ bool TagText(std::string_view s, std::size_t from, std::string_view& text, std::
   return true;
 }
 
-// "MM/DD/YY" of the HTML table: a year holding a 9 is of the 1900s, any other of the 2000s.
-bool ReadTableDate(std::string_view text, double& date) {
+// A two-digit year of the history page's answers: not later than this year's two digits, of
+// this century; else of the one before. (Reading the century from the digits themselves, a
+// year holding a 9 or a 0, dated 2015 as 1915 and 2019 as 1919.)
+int PivotYear(int yy, int thisYear) {
+  int year = thisYear / 100 * 100 + yy;
+  return year > thisYear ? year - 100 : year;
+}
+
+// A date the history page can have served: a real day, not after the market date.
+bool MakeServedDate(int year, int month, int day, const TAnswerDay& today, double& date) {
+  return MakeDate(year, month, day, date) && date <= today.MarketDate;
+}
+
+// "MM/DD/YY" of the HTML table.
+bool ReadTableDate(std::string_view text, const TAnswerDay& today, double& date) {
   if (text.size() != 8) return false;
   std::string framed = "-" + std::string(text) + "-";
   framed[3] = '-';
@@ -110,29 +156,27 @@ bool ReadTableDate(std::string_view text, double& date) {
       !ReadDigits(std::string_view(framed).substr(4, 2), day) ||
       !ReadDigits(std::string_view(framed).substr(7, 2), yy))
     return false;
-  std::string_view yyText = std::string_view(framed).substr(7, 2);
-  int year = (yyText.find('9') != std::string_view::npos ? 1900 : 2000) + yy;
-  return MakeDate(year, month, day, date);
+  return MakeServedDate(PivotYear(yy, today.Year), month, day, today, date);
 }
 
-// "MM/DD/YY" or "MM/DD/YYYY" of the ASCII file: a two-digit year holding a 0 is of the 2000s,
-// any other of the 1900s.
-bool ReadFileDate(std::string_view text, double& date) {
+// "MM/DD/YY" or "MM/DD/YYYY" of the ASCII file.
+bool ReadFileDate(std::string_view text, const TAnswerDay& today, double& date) {
   TStringList parts = SplitString(text, "/");
   if (parts.size() != 3) return false;
   int month = 0, day = 0, year = 0;
   if (!ReadDigits(parts[0], month) || !ReadDigits(parts[1], day) || !ReadDigits(parts[2], year)) return false;
-  if (parts[2].size() == 2) year += parts[2].find('0') != std::string::npos ? 2000 : 1900;
+  if (parts[2].size() == 2) year = PivotYear(year, today.Year);
   else if (parts[2].size() != 4) return false;
-  return MakeDate(year, month, day, date);
+  return MakeServedDate(year, month, day, today, date);
 }
 
-// A GET through a fresh client; "" for any failure.
-std::string FetchText(const std::string& url, const std::atomic<bool>* abort) {
+// A GET through a fresh client, as one try of control; "" for any failure.
+std::string FetchText(const std::string& url, TRequestControl& control) {
   if (url.empty()) return "";
+  TRequestTry timed(control);
   THttpRequest request;
   request.Url = url;
-  request.Abort = abort;
+  request.Abort = timed.WebAbort();
   THttpResponse response = HttpExecute(request);
   return response.Ok() ? response.Body : std::string();
 }
@@ -153,20 +197,90 @@ TFeedAccount FallbackAccount{"vrap", "vrap"};
 
 // ---- the watchdog's handle ----
 
-void TRequestControl::Abort() {
-  if (startTime_.load() == 0) return;
-  AbortAll();
-  startTime_.store(0);
+double TRequestControl::StartTime() const {
+  std::lock_guard lock(mutex_);
+  return timed_ ? startTime_ : 0;
 }
 
-void TRequestControl::AbortAll() {
-  webAbort_.store(true);
+long long TRequestControl::RunningMs() const {
   std::lock_guard lock(mutex_);
+  if (!timed_) return -1;
+  return std::max(0LL, Clock().MonotonicMs() - startTick_);
+}
+
+void TRequestControl::Abort() noexcept {
   try {
+    std::lock_guard lock(mutex_);
+    timed_ = false;
+    if (!inFlight_) {
+      // The try is still to start (or between two tries): it must not slip through.
+      held_ = true;
+      return;
+    }
+    webAbort_.store(true);
     if (feed_) feed_->Abort();
   } catch (...) {
     // Cutting a connection that is already gone is no error.
   }
+}
+
+void TRequestControl::AbortAll() noexcept {
+  try {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    timed_ = false;
+    webAbort_.store(true);
+    if (feed_) feed_->Abort();
+  } catch (...) {
+    // As above.
+  }
+}
+
+void TRequestControl::DropHeldAbort() {
+  std::lock_guard lock(mutex_);
+  held_ = false;
+}
+
+bool TRequestControl::StartTry() {
+  inFlight_ = true;
+  if (closed_ || held_) {
+    held_ = false;
+    timed_ = false;
+    return true;
+  }
+  startTime_ = Clock().NowLocal();
+  startTick_ = Clock().MonotonicMs();
+  timed_ = true;
+  return false;
+}
+
+const std::atomic<bool>* TRequestControl::BeginWebTry() {
+  Probe(TRequestStep::BeforeStart);
+  {
+    std::lock_guard lock(mutex_);
+    webAbort_.store(StartTry());
+  }
+  Probe(TRequestStep::Started);
+  return &webAbort_;
+}
+
+void TRequestControl::BeginFeedTry(TTcpClient& client) {
+  Probe(TRequestStep::BeforeStart);
+  {
+    std::lock_guard lock(mutex_);
+    const bool cut = StartTry();
+    webAbort_.store(cut);
+    feed_ = &client;
+    if (cut) client.Abort();
+  }
+  Probe(TRequestStep::Started);
+}
+
+void TRequestControl::EndTry() {
+  std::lock_guard lock(mutex_);
+  inFlight_ = false;
+  timed_ = false;
+  feed_ = nullptr;
 }
 
 void ClearHistoryBars(THistoryJob& job) {
@@ -224,7 +338,9 @@ TStringList DefaultRequestHeaders() {
 
 std::string FeedRequestLine(const std::string& user, const std::string& password, const std::string& symbol,
                             const std::string& interval) {
-  return "GET /?User=" + user + "&Pswd=" + password + "&DataType=DATA&Symbol=" + symbol + "&Interval=" + interval;
+  // Encoded, so that nothing the user typed (a CR LF, an "&") can add a header line or a field.
+  return "GET /?User=" + UrlEncode(user) + "&Pswd=" + UrlEncode(password) + "&DataType=DATA&Symbol=" + symbol +
+         "&Interval=" + interval;
 }
 
 std::string FeedInterval(int timeframe) {
@@ -290,21 +406,23 @@ int ParseHistoryPage(std::string_view page, TPriceBar* bars, int maxRows) {
   const std::string u = UpperCase(page);
   if (u.find(NoMatch) != std::string::npos) return 0;
   const std::string_view s(u);
+  const TAnswerDay today = AnswerDay();
   maxRows = std::clamp(maxRows, 0, MaxHistoryRows);
+  TMarkerCursor rows(s, RowMarker), cells(s, CellMarker), emptyCells(s, EmptyCellMarker);
   std::size_t pos = 0;
   int n = 0;
   while (n < maxRows) {
-    std::size_t marker = s.find(RowMarker, pos);
+    std::size_t marker = rows.Next(pos);
     if (marker == std::string_view::npos) break;
     TPriceBar& bar = bars[n];
     ClearPriceBar(bar);
     bar.Valid = 1;
     pos = marker + RowMarker.size();
-    std::size_t cell = s.find(CellMarker, pos);
+    std::size_t cell = cells.Next(pos);
     std::string_view dateText;
     double date = 0;
     if (cell == std::string_view::npos || !TagText(s, cell + CellMarker.size(), dateText) ||
-        !ReadTableDate(dateText, date)) {
+        !ReadTableDate(dateText, today, date)) {
       bar.Valid = 0;  // ends the list: the rows after it are not used
       break;
     }
@@ -312,8 +430,8 @@ int ParseHistoryPage(std::string_view page, TPriceBar* bars, int maxRows) {
     pos = cell + CellMarker.size();
     float prices[4] = {0, 0, 0, 0};
     for (float& price : prices) {
-      std::size_t c = s.find(CellMarker, pos);
-      std::size_t w = s.find(EmptyCellMarker, pos);
+      std::size_t c = cells.Next(pos);
+      std::size_t w = emptyCells.Next(pos);
       if (w != std::string_view::npos && (c == std::string_view::npos || w < c)) {
         pos = w + EmptyCellMarker.size();
         continue;
@@ -323,8 +441,8 @@ int ParseHistoryPage(std::string_view page, TPriceBar* bars, int maxRows) {
       price = static_cast<float>(ParseHistoryPrice(s.substr(pos)));
     }
     SetPrices(bar, prices);
-    std::size_t c = s.find(CellMarker, pos);
-    std::size_t w = s.find(EmptyCellMarker, pos);
+    std::size_t c = cells.Next(pos);
+    std::size_t w = emptyCells.Next(pos);
     if (c != std::string_view::npos && (w == std::string_view::npos || w > c)) {
       pos = c + CellMarker.size();
       std::string_view volumeText;
@@ -347,7 +465,7 @@ void GetHistoryTable(THistoryJob& job) {
   std::string page;
   bool ok = false;
   for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-    page = FetchText(url, control.BeginWebRequest());
+    page = FetchText(url, control);
     std::string u = UpperCase(page);
     ok = !u.empty() && u.find(PageEnd) != std::string::npos;
   }
@@ -389,6 +507,7 @@ int ParseCsvHistory(std::string_view text, TPriceBar* bars, int maxLines) {
   std::size_t first = text.find("\r\n");
   if (first == std::string_view::npos) return 0;
   std::size_t pos = first + 2;
+  const TAnswerDay today = AnswerDay();
   int n = 0;
   while (n < maxLines) {
     std::size_t cr = text.find("\r\n", pos);
@@ -401,7 +520,7 @@ int ParseCsvHistory(std::string_view text, TPriceBar* bars, int maxLines) {
     TStringList f = SplitString(line, ",");
     TPriceBar& bar = bars[n];
     double date = 0;
-    bar.Date = (!f.empty() && ReadFileDate(Trim(f[0]), date)) ? date : 0;
+    bar.Date = (!f.empty() && ReadFileDate(Trim(f[0]), today, date)) ? date : 0;
     float prices[4] = {0, 0, 0, 0};
     bool closeRead = false;
     for (int k = 0; k < 4; ++k) {
@@ -440,9 +559,9 @@ void GetHistoryFile(THistoryJob& job) {
                                                   job.Plan.LastDay, 5));
   std::string file;
   for (int attempt = 0; attempt < 2 && file.empty(); ++attempt) {
-    std::string link = HistoryFileLink(FetchText(url, control.BeginWebRequest()));
+    std::string link = HistoryFileLink(FetchText(url, control));
     if (link.empty()) continue;
-    file = UpperCase(FetchText(ResolveHistoryLink(link, ServiceHosts.HistoryPage), control.BeginWebRequest()));
+    file = UpperCase(FetchText(ResolveHistoryLink(link, ServiceHosts.HistoryPage), control));
   }
   if (file.empty()) return;
   ParseCsvHistory(file, job.Bars.data(), DownloadRows());
@@ -454,11 +573,13 @@ int ParseCsvTable(std::string_view text, TPriceBar* bars, int maxLines) {
   maxLines = std::clamp(maxLines, 0, MaxHistoryRows);
   TStringList lines;
   bool header = true;
+  std::size_t headerFields = 0;
   for (const std::string& raw : SplitString(text, "\n")) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (header) {
       header = false;
+      headerFields = SplitString(line, ",").size();
       continue;
     }
     if (Trim(line).empty()) continue;
@@ -473,6 +594,9 @@ int ParseCsvTable(std::string_view text, TPriceBar* bars, int maxLines) {
     };
     TStringList f = SplitString(lines[i], ",");
     if (f.size() < 5) throw fail("fewer than five fields");
+    // A line cut short (an answer that broke off) is no bar: storing its half would also move
+    // the received day past the older days still missing.
+    if (f.size() < headerFields) throw fail("fewer fields than the header line");
     TStringList d = SplitString(Trim(f[0]), "-");
     if (d.size() != 3) throw fail("no day-month-year date");
     int day = 0, yy = 0, month = 0;
@@ -504,9 +628,7 @@ void GetCsvTable(THistoryJob& job) {
   TRequestControl& control = ControlOf(job, own);
   std::string url = ServiceUrl(ServiceHosts.HistoryTable,
                                CsvTableRequest(DatabaseSymbol(job.Key.Stock), job.Plan.FirstDay, job.Plan.LastDay));
-  control.SetStartTime(Now());
-  std::string answer = FetchText(url, control.BeginWebRequest());
-  control.SetStartTime(0);
+  std::string answer = FetchText(url, control);
   ParseCsvTable(answer, job.Bars.data(), DownloadRows());
 }
 
@@ -547,62 +669,108 @@ void ParseFeedLine(std::string_view line, TPriceBar& bar) {
   bar.Valid = 1;
 }
 
+namespace {
+
+// The announced length in a header line, or -1.
+long long AnnouncedLength(std::string_view line) {
+  static constexpr std::string_view lengthKey = "CONTENT-LENGTH: ";
+  std::size_t at = UpperCase(line).find(lengthKey);
+  if (at == std::string::npos) return -1;
+  std::string_view rest = line.substr(at + lengthKey.size());
+  std::size_t digits = 0;
+  while (digits < rest.size() && digits < 12 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0) return -1;
+  long long v = 0;
+  std::from_chars(rest.data(), rest.data() + digits, v);
+  return v;
+}
+
+// A header line after the length and before the body ("Name: value", no data commas).
+bool LooksLikeHeader(std::string_view line) {
+  return line.find(": ") != std::string_view::npos && line.find(',') == std::string_view::npos;
+}
+
+}  // namespace
+
+// The bytes are counted as they arrive, each line with the line end it really has (LF or CR
+// LF), so an answer ends exactly at its announced length whatever its line ends; an answer
+// that closes before that length is cut and fails the try.
 TStringList ReadFeedAnswer(TTcpClient& client) {
   TStringList lines;
-  long long known = -1;
-  long long count = 0;
+  long long known = -1;    // the announced body length
+  bool inBody = false;     // the header lines after the length are behind us
+  long long count = 0;     // body bytes received
   std::size_t total = 0;
-  std::string line;
-  while (client.ReadLine(line)) {
-    total += line.size() + 1;
-    if (total > MaxFeedAnswerBytes) throw ETcpError("feed answer too large");
-    if (!line.empty()) lines.push_back(line);
-    static constexpr std::string_view lengthKey = "CONTENT-LENGTH: ";
-    std::size_t at = known < 0 ? UpperCase(line).find(lengthKey) : std::string::npos;
-    if (at != std::string::npos) {
-      std::string_view rest = std::string_view(line).substr(at + lengthKey.size());
-      std::size_t digits = 0;
-      while (digits < rest.size() && digits < 12 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-      if (digits > 0) {
-        long long v = 0;
-        std::from_chars(rest.data(), rest.data() + digits, v);
-        known = v;
+  std::string pending;     // bytes of a line not yet ended
+  auto takeLine = [&](std::string_view raw, std::size_t ending) {
+    std::string_view line = raw;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (known < 0) {
+      long long length = AnnouncedLength(line);
+      if (length >= 0) {
+        known = length;
         lines.clear();
-        count = 0;
-        continue;
+        return;
       }
+      if (!line.empty()) lines.emplace_back(line);
+      return;
     }
-    count += static_cast<long long>(line.size()) + 1;
-    if (known >= 0 && std::llabs(count - known) < 3) break;
+    if (!inBody) {
+      if (line.empty()) {
+        inBody = true;
+        return;
+      }
+      if (LooksLikeHeader(line)) return;
+      inBody = true;
+    }
+    count += static_cast<long long>(raw.size() + ending);
+    if (!line.empty()) lines.emplace_back(line);
+  };
+  for (;;) {
+    if (known >= 0 && inBody && count >= known) break;
+    std::string chunk = client.Read(64 * 1024);
+    if (chunk.empty()) break;  // the end of the stream
+    total += chunk.size();
+    if (total > MaxFeedAnswerBytes) throw ETcpError("feed answer too large");
+    pending += chunk;
+    std::size_t from = 0;
+    for (std::size_t lf = pending.find('\n'); lf != std::string::npos; lf = pending.find('\n', from)) {
+      takeLine(std::string_view(pending).substr(from, lf - from), 1);
+      from = lf + 1;
+      if (known >= 0 && inBody && count >= known) break;
+    }
+    pending.erase(0, from);
+    // A body whose last line has no line end is complete once its bytes are all there.
+    if (known >= 0 && inBody && count < known && count + static_cast<long long>(pending.size()) >= known) {
+      takeLine(pending, 0);
+      pending.clear();
+    }
+  }
+  if (known >= 0 && !(inBody && count >= known)) {
+    // What is left without a line end still counts: the body's last line may have none.
+    if (!pending.empty()) takeLine(pending, 0);
+    pending.clear();
+    if (!inBody || count < known)
+      throw ETcpError("feed answer cut short: " + std::to_string(count) + " of " + std::to_string(known) + " bytes");
+  } else if (known < 0 && !pending.empty()) {
+    takeLine(pending, 0);
   }
   return lines;
 }
 
+// The answer's bars replace the stored ones only over the time they cover: a short answer
+// (a few lines, one that broke off) never gives up stored bars it does not reach, and a line
+// that cannot be read is no bar.
 bool MergeFeedAnswer(TOHLCData& data, const TStringList& lines) {
   if (lines.size() < 2) return false;
-  // The record is aligned on the first readable bar: an unreadable first line must not give
-  // up the stored bars.
-  std::size_t first = 1;
+  std::vector<TPriceBar> bars;
+  bars.reserve(lines.size() - 1);
   TPriceBar bar;
-  for (; first < lines.size(); ++first) {
-    ParseFeedLine(lines[first], bar);
-    if (bar.Valid == 1) break;
-  }
-  if (first >= lines.size()) return false;
-  if (!data.Allocated || !data.Full()) ClearOHLCData(data);
-  int j = FindNearestDate(data, bar.Date);
-  if (j < 0) ClearOHLCData(data);
-  else data.Last = j;
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    if (data.Last >= OHLCMaxIndex) break;  // full: no point is given up for a newer one
+  for (std::size_t i = 1; i < lines.size(); ++i) {
     ParseFeedLine(lines[i], bar);
-    // A line that cannot be read keeps its place but no stale bar that sat there.
-    int slot = data.Last + 1;
-    data.Valid[slot] = 0;
-    data.Close[slot] = 0;
-    AppendBar(data, bar);
+    if (IsStorableBar(bar)) bars.push_back(bar);
   }
-  return true;
+  return ReplaceBarsOverSpan(data, bars, true) > 0;
 }
 
 void GetFeedBars(THistoryJob& job) {
@@ -620,14 +788,17 @@ void GetFeedBars(THistoryJob& job) {
     const std::string& server = (random() % 2 == 0) ? ServiceHosts.Feed1 : ServiceHosts.Feed2;
     answer.clear();
     answerLength = 0;
-    control.SetStartTime(Now());
     TTcpClient client;
-    control.SetFeedClient(&client);
     try {
+      TRequestTry timed(control, client);
       std::string host;
       int port = 0;
       if (!SplitServiceHost(server, 443, host, port)) throw ETcpError("no feed server");
       client.Connect(host, port, FeedConnectTimeoutMs);
+      control.Probe(TRequestStep::Connected);
+      // The watchdog cuts a hanging read only while other requests wait; a lone request that
+      // stalls must still end, as a failed try.
+      client.SetReadTimeout(FeedReadTimeoutMs);
       for (const std::string& line : DefaultRequestHeaders()) client.WriteLine(line);
       client.WriteLine(request);
       answer = ReadFeedAnswer(client);
@@ -635,11 +806,9 @@ void GetFeedBars(THistoryJob& job) {
     } catch (const std::exception&) {
       answer.clear();
     }
-    control.SetFeedClient(nullptr);
     for (const std::string& line : answer) answerLength += line.size() + 2;
     if (answerLength >= 2) answerLength -= 2;  // line breaks between the lines only
   }
-  control.SetStartTime(0);
   if (MergeFeedAnswer(job.Data, answer)) {
     SaveOHLCData(job.Data);
     FreeOHLCData(job.Data);

@@ -18,6 +18,7 @@
 #include "market_data/datatypes.h"
 #include "market_data/ohlcdata.h"
 #include "market_data/stockdataref.h"
+#include "platform/seams.h"
 #include "platform/tcp.h"
 
 namespace quorin {
@@ -44,33 +45,78 @@ class EHistoryFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The watchdog's handle on the request in flight. Abort may come from another thread at any
-// moment; it only cuts what is running.
+// Where a try of a request stands as it starts; a test's probe may stop it at each.
+enum class TRequestStep {
+  BeforeStart,  // the try is about to start: no start time yet, nothing connected
+  Started,      // the start time is set; nothing is connected or sent yet
+  Connected,    // the feed's connection is up; the request is not sent yet
+};
+
+// The watchdog's handle on the tries of the worker's requests (each web request, each feed
+// connection). Abort may come from another thread at any moment, also while a try is just
+// starting: it is never lost. It ends the try in flight, or, while none is in flight, the
+// next one to start, which then ends at once.
 class TRequestControl {
  public:
-  double StartTime() const { return startTime_.load(); }
-  void SetStartTime(double t) { startTime_.store(t); }
-  // The abort flag of the next web request, cleared.
-  const std::atomic<bool>* BeginWebRequest() {
-    webAbort_.store(false);
-    return &webAbort_;
+  // ---- the owner's side (any thread) ----
+  // When the try in flight started (local time); 0 while none runs and once it is cut.
+  double StartTime() const;
+  // How long the try in flight has run by the monotonic clock; -1 while none runs and once
+  // it is cut. The two-minute rule is measured with this, never with the wall clock.
+  long long RunningMs() const;
+  // Ends the try in flight (disconnects the web request and the feed connection), or holds
+  // the abort for the next try to start; StartTime := 0. Never throws.
+  void Abort() noexcept;
+  // Every try, the one in flight and every later one, ends at once (the worker's end).
+  void AbortAll() noexcept;
+  // The job is over: an abort held for a try that never came is forgotten.
+  void DropHeldAbort();
+
+  // ---- the worker's side ----
+  // Starts a web request's try: the abort flag for the transfer, already set when an abort
+  // is held. EndTry follows.
+  const std::atomic<bool>* BeginWebTry();
+  // Starts a feed try on client, which must stay alive until EndTry; a held abort cuts it
+  // at once, so its connect fails.
+  void BeginFeedTry(TTcpClient& client);
+  // The try is over: StartTime := 0, the client is let go.
+  void EndTry();
+  void Probe(TRequestStep step) const {
+    if (StepProbe) StepProbe(step);
   }
-  // The feed connection in flight (nullptr when none). The client must stay alive until it
-  // is taken out again.
-  void SetFeedClient(TTcpClient* client) {
-    std::lock_guard lock(mutex_);
-    feed_ = client;
-  }
-  // Disconnects what runs when a request is timed (StartTime not 0); StartTime := 0.
-  void Abort();
-  // Cuts whatever runs, timed or not (the worker's end).
-  void AbortAll();
+
+  // Called on the worker's thread at each step of a try's start.
+  TSeam<void(TRequestStep)> StepProbe{"RequestControl.StepProbe",
+                                      TSeamOptional{"only tests stop a try as it starts"}};
 
  private:
-  std::atomic<double> startTime_{0};
+  // Marks the try in flight and tells whether an abort held for it ends it at once.
+  bool StartTry();
+
+  mutable std::mutex mutex_;
+  bool inFlight_ = false;
+  bool held_ = false;    // an abort waits for the next try
+  bool closed_ = false;  // AbortAll: every try ends at once
+  double startTime_ = 0;
+  long long startTick_ = 0;
+  bool timed_ = false;  // startTime_ and startTick_ hold the try in flight
   std::atomic<bool> webAbort_{false};
-  std::mutex mutex_;
   TTcpClient* feed_ = nullptr;
+};
+
+// Begins a web or feed try on control and ends it when it goes out of scope.
+class TRequestTry {
+ public:
+  explicit TRequestTry(TRequestControl& control) : control_(control), abort_(control.BeginWebTry()) {}
+  TRequestTry(TRequestControl& control, TTcpClient& client) : control_(control) { control.BeginFeedTry(client); }
+  ~TRequestTry() { control_.EndTry(); }
+  TRequestTry(const TRequestTry&) = delete;
+  TRequestTry& operator=(const TRequestTry&) = delete;
+  const std::atomic<bool>* WebAbort() const { return abort_; }
+
+ private:
+  TRequestControl& control_;
+  const std::atomic<bool>* abort_ = nullptr;
 };
 
 // What a source works on: the worker's job and plan, its bar list and the stock's record.

@@ -68,6 +68,10 @@ bool ParseIndexLine(std::string_view line, TPriceBar& bar, double& change) {
   return true;
 }
 
+bool IsCompleteDayBar(const TPriceBar& bar) {
+  return bar.Open > 0 && bar.High > 0 && bar.Low > 0 && bar.Close > 0;
+}
+
 TIndicesThread::TIndicesThread() {
   watchdog_.Start(IndicesTimings.WatchdogMs, [this] {
     if (!Closing.load()) Watchdog();
@@ -180,25 +184,17 @@ void TIndicesThread::FetchIndexQuotes() {
   }
   if (Trim(response.Body).empty() || aborted_.load()) return;
 
-  TAnswerLines lines(response.Body);
-  std::string_view line;
-  bool haveLine = lines.Next(line);
-  std::size_t entry = 0;
-  while (haveLine && entry < work.size()) {
-    const TEntry& e = work[entry];
-    if (line.find(e.Symbol) == std::string_view::npos) {
-      ++entry;  // this index is left out of this cycle; the line is tried with the next one
-      continue;
-    }
+  // Each line goes to the index its symbol field names; an index without a line keeps its
+  // bar and change for this cycle.
+  for (const TAnswerMatch& match : MatchAnswerLines(symbols, response.Body)) {
+    const TEntry& e = work[match.Entry];
     TPriceBar bar{};
     double change = 0;
-    if (ParseIndexLine(line, bar, change)) {
-      SetLastBar(*db, e.Stock, bar);
-      if (e.Position >= 0 && static_cast<std::size_t>(e.Position) < IndexChanges.size())
-        std::atomic_ref<double>(IndexChanges[static_cast<std::size_t>(e.Position)]).store(change);
-    }
-    ++entry;
-    haveLine = lines.Next(line);
+    if (!ParseIndexLine(match.Line, bar, change) || !IsCompleteDayBar(bar)) continue;
+    // A second fetch on the same day brings that day's newer prices: the stored day is taken.
+    RefreshLastBar(*db, e.Stock, bar);
+    if (e.Position >= 0 && static_cast<std::size_t>(e.Position) < IndexChanges.size())
+      std::atomic_ref<double>(IndexChanges[static_cast<std::size_t>(e.Position)]).store(change);
   }
 }
 

@@ -35,6 +35,9 @@ double CsvDate(std::string_view field);
 // change untouched) unless it has exactly nine fields and a date. The bar carries the date,
 // the prices rounded to four decimals, close = last, the volume, and is valid.
 bool ParseIndexLine(std::string_view line, TPriceBar& bar, double& change);
+// Whether a parsed day bar may be stored: it carries all four prices. Before the opening the
+// service answers "N/A" for the open, and such a bar would stand for a day without prices.
+bool IsCompleteDayBar(const TPriceBar& bar);
 
 // Pauses and limits; tests shorten them (and must restore them).
 struct TIndicesTimings {

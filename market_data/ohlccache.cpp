@@ -29,35 +29,84 @@ int TOHLCBuffer::FindLocked(const TStockDataRef& key) {
   return -1;
 }
 
-TOHLCRecordPtr TOHLCBuffer::LoadLocked(const TStockDataRef& key, int slot) {
+TOHLCRecordPtr TOHLCBuffer::LoadUnlocked(const TStockDataRef& key, TFileStamp& stamp) {
   // A fresh record every time: readers of the slot's old record keep theirs intact.
   auto data = std::make_shared<TOHLCData>();
   TFileStamp before = stamper_(key);
   loader_(*data, key);
-  TFileStamp after = stamper_(key);
+  stamp = stamper_(key);
   // The files changed while they were read (or the load itself saved them): let the next
   // request load again rather than trust this copy for the rest of the run.
-  if (!(before == after)) after.Extra = -1;
-  Entry entry{key, std::move(data), after};
-  if (slot == static_cast<int>(entries_.size())) entries_.push_back(std::move(entry));
-  else entries_[static_cast<std::size_t>(slot)] = std::move(entry);
-  return entries_[static_cast<std::size_t>(slot)].Data;
+  if (!(before == stamp)) stamp.Extra = -1;
+  return data;
+}
+
+void TOHLCBuffer::StoreLocked(const TStockDataRef& key, TOHLCRecordPtr data, const TFileStamp& stamp) {
+  Entry entry{key, std::move(data), stamp};
+  int slot = FindLocked(key);
+  if (slot >= 0) {
+    entries_[static_cast<std::size_t>(slot)] = std::move(entry);
+    return;
+  }
+  int count = static_cast<int>(entries_.size());
+  if (count < Capacity) {
+    entries_.push_back(std::move(entry));
+    return;
+  }
+  // Slot 0 keeps the first record loaded; slots 1..19 are reused in turn.
+  entries_[static_cast<std::size_t>(replacePos_ + 1)] = std::move(entry);
+  replacePos_ = replacePos_ >= count - 2 ? 0 : replacePos_ + 1;
 }
 
 TOHLCRecordPtr TOHLCBuffer::Get(const TStockDataRef& key) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  int slot = FindLocked(key);
-  if (slot >= 0) {
-    Entry& e = entries_[static_cast<std::size_t>(slot)];
-    if (e.Stamp.Extra != -1 && stamper_(key) == e.Stamp) return e.Data;
-    return LoadLocked(key, slot);
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The stale record seen last, so that a second look at the same one goes straight to loading.
+  const TOHLCData* stale = nullptr;
+  for (;;) {
+    int slot = FindLocked(key);
+    if (slot >= 0) {
+      Entry e = entries_[static_cast<std::size_t>(slot)];
+      if (e.Data.get() != stale && e.Stamp.Extra != -1) {
+        // The files' stamp is taken without the lock: a stat costs as much as many lookups.
+        lock.unlock();
+        const bool fresh = stamper_(key) == e.Stamp;
+        if (fresh) return e.Data;
+        lock.lock();
+        stale = e.Data.get();
+        continue;  // the slot may have changed meanwhile
+      }
+    }
+    auto pending = std::find_if(loading_.begin(), loading_.end(), [&](const auto& l) { return l->Key == key; });
+    if (pending == loading_.end()) break;
+    std::shared_ptr<Loading> load = *pending;
+    ++waiting_;
+    load->Finished.wait(lock, [&] { return load->Done; });
+    --waiting_;
+    if (load->Error) std::rethrow_exception(load->Error);
+    return load->Data;
   }
-  int count = static_cast<int>(entries_.size());
-  if (count < Capacity) return LoadLocked(key, count);
-  // Slot 0 keeps the first record loaded; slots 1..19 are reused in turn.
-  slot = replacePos_ + 1;
-  TOHLCRecordPtr data = LoadLocked(key, slot);
-  replacePos_ = replacePos_ >= count - 2 ? 0 : replacePos_ + 1;
+
+  auto load = std::make_shared<Loading>();
+  load->Key = key;
+  loading_.push_back(load);
+  const std::uint64_t generation = generation_;
+  lock.unlock();
+  TFileStamp stamp;
+  TOHLCRecordPtr data;
+  std::exception_ptr error;
+  try {
+    data = LoadUnlocked(key, stamp);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  lock.lock();
+  std::erase(loading_, load);
+  if (!error && generation == generation_) StoreLocked(key, data, stamp);
+  load->Data = data;
+  load->Error = error;
+  load->Done = true;
+  load->Finished.notify_all();
+  if (error) std::rethrow_exception(error);
   return data;
 }
 
@@ -68,6 +117,7 @@ int TOHLCBuffer::Find(const TStockDataRef& key) {
 
 void TOHLCBuffer::Forget(std::uint16_t stock, std::uint16_t timeframe) {
   std::lock_guard<std::mutex> guard(mutex_);
+  ++generation_;
   std::erase_if(entries_, [&](const Entry& e) {
     return (e.Key.Stock == stock && e.Key.Timeframe == timeframe) || (e.Key.Extra != -1 && e.Key.Extra == stock);
   });
@@ -78,6 +128,7 @@ void TOHLCBuffer::Forget(std::uint16_t stock, std::uint16_t timeframe) {
 
 void TOHLCBuffer::Clear() {
   std::lock_guard<std::mutex> guard(mutex_);
+  ++generation_;
   entries_.clear();
   replacePos_ = 0;
   searchPos_ = 0;
@@ -96,6 +147,11 @@ int TOHLCBuffer::ReplacePos() const {
 int TOHLCBuffer::SearchPos() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return searchPos_;
+}
+
+int TOHLCBuffer::WaitingReaders() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return waiting_;
 }
 
 TStockDataRef TOHLCBuffer::SlotKey(int slot) const {

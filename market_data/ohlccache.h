@@ -3,7 +3,9 @@
 // one lives on until its last reader lets go, so nobody sees a record change under it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,8 +37,9 @@ class TOHLCBuffer {
   TOHLCBuffer(Loader loader, Stamper stamper);
 
   // The entry for key, loaded into a slot when absent or when its files changed since it was
-  // loaded. Load errors reach the caller and leave the cache as it was. One lock covers the
-  // whole call, so no caller sees an entry that another thread is still loading.
+  // loaded. Load errors reach the caller and leave the cache as it was. The file is read
+  // outside the cache's lock: the first reader of a key loads it, later readers of that key
+  // wait for that load and share its record (or its error), readers of other keys go on.
   TOHLCRecordPtr Get(const TStockDataRef& key);
   // Slot of key, or -1.
   int Find(const TStockDataRef& key);
@@ -49,6 +52,8 @@ class TOHLCBuffer {
   int ReplacePos() const;
   int SearchPos() const;
   TStockDataRef SlotKey(int slot) const;
+  // Readers now waiting for another reader's load of their key.
+  int WaitingReaders() const;
 
  private:
   struct Entry {
@@ -56,13 +61,28 @@ class TOHLCBuffer {
     TOHLCRecordPtr Data;
     TFileStamp Stamp;
   };
+  // A load in progress; its readers wait on Done.
+  struct Loading {
+    TStockDataRef Key;
+    bool Done = false;
+    TOHLCRecordPtr Data;
+    std::exception_ptr Error;
+    std::condition_variable Finished;
+  };
   int FindLocked(const TStockDataRef& key);
-  TOHLCRecordPtr LoadLocked(const TStockDataRef& key, int slot);
+  // Files read without the lock; the stamp says what they were.
+  TOHLCRecordPtr LoadUnlocked(const TStockDataRef& key, TFileStamp& stamp);
+  void StoreLocked(const TStockDataRef& key, TOHLCRecordPtr data, const TFileStamp& stamp);
 
   Loader loader_;
   Stamper stamper_;
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
+  std::vector<std::shared_ptr<Loading>> loading_;
+  // Bumped by Forget and Clear: a load that began before them is handed to its readers but not
+  // kept, since the files it read may be the ones just replaced.
+  std::uint64_t generation_ = 0;
+  int waiting_ = 0;
   int replacePos_ = 0;
   int searchPos_ = 0;
 };

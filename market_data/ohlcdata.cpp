@@ -140,9 +140,16 @@ TPriceBar GetBar(const TOHLCData& d, int index) {
   return bar;
 }
 
+bool IsStorableBar(const TPriceBar& bar) {
+  return bar.Valid != 0 && bar.Open != 0 && bar.High != 0 && bar.Low != 0 && bar.Close != 0 && bar.Date > 0;
+}
+
+bool AcceptsBar(const TOHLCData& d, const TPriceBar& bar) {
+  return d.Key.Extra == -1 && d.Allocated && IsStorableBar(bar);
+}
+
 void SetBar(TOHLCData& d, int index, const TPriceBar& bar) {
-  if (d.Key.Extra != -1 || !d.Allocated || index < 0 || index > OHLCMaxIndex) return;
-  if (bar.Valid == 0 || bar.Open == 0 || bar.High == 0 || bar.Low == 0 || bar.Close == 0 || bar.Date == 0) return;
+  if (!AcceptsBar(d, bar) || index < 0 || index > OHLCMaxIndex) return;
   if (d.Open) d.Open[index] = bar.Open;
   if (d.High) d.High[index] = bar.High;
   if (d.Low) d.Low[index] = bar.Low;
@@ -152,8 +159,8 @@ void SetBar(TOHLCData& d, int index, const TPriceBar& bar) {
   d.Valid[index] = 1;
 }
 
-void AppendBar(TOHLCData& d, const TPriceBar& bar) {
-  if (!d.Allocated) return;
+bool AppendBar(TOHLCData& d, const TPriceBar& bar) {
+  if (!AcceptsBar(d, bar)) return false;
   if (d.Last < -1) d.Last = -1;
   if (d.Last >= OHLCMaxIndex) {
     ShiftAllDown(d, 0, OHLCMaxIndex);
@@ -161,6 +168,70 @@ void AppendBar(TOHLCData& d, const TPriceBar& bar) {
   }
   d.Last += 1;
   SetBar(d, d.Last, bar);
+  return true;
+}
+
+int ReplaceBarsOverSpan(TOHLCData& d, const std::vector<TPriceBar>& answer, bool cutAtCapacity) {
+  std::vector<TPriceBar> bars;
+  bars.reserve(answer.size());
+  for (const TPriceBar& b : answer)
+    if (IsStorableBar(b) && (bars.empty() || b.Date > bars.back().Date)) bars.push_back(b);
+  if (bars.empty()) return 0;
+  if (!d.Allocated || !d.Full()) {
+    // Downloads always work on the full set; anything else starts afresh.
+    AllocOHLCData(d, true);
+    d.Last = -1;
+  }
+  const int last = d.SafeLast();
+  const double first = bars.front().Date, newest = bars.back().Date;
+  int before = 0;  // stored points older than the answer
+  while (before <= last && d.Dates[before] < first) ++before;
+  int after = last + 1;  // first stored point newer than the answer
+  while (after > before && d.Dates[after - 1] > newest) --after;
+  const int kept = before + (last + 1 - after);
+  int placed = static_cast<int>(bars.size());
+  if (kept + placed > OHLCPoints) {
+    if (!cutAtCapacity) return -1;
+    placed = std::max(0, OHLCPoints - kept);
+    if (placed == 0) return 0;
+  }
+  // The newer stored points move to their place behind the answer, then the answer is written.
+  TOHLCData tail;
+  AllocOHLCData(tail, true);
+  const int tailCount = last + 1 - after;
+  for (int i = 0; i < tailCount; ++i) {
+    const int from = after + i;
+    tail.Open[i] = d.Open[from];
+    tail.High[i] = d.High[from];
+    tail.Low[i] = d.Low[from];
+    tail.Close[i] = d.Close[from];
+    tail.Dates[i] = d.Dates[from];
+    tail.Volume[i] = d.Volume[from];
+    tail.Valid[i] = d.Valid[from];
+  }
+  int p = before;
+  for (int i = 0; i < placed; ++i, ++p) {
+    const TPriceBar& b = bars[static_cast<std::size_t>(i)];
+    d.Open[p] = b.Open;
+    d.High[p] = b.High;
+    d.Low[p] = b.Low;
+    d.Close[p] = b.Close;
+    d.Dates[p] = b.Date;
+    d.Volume[p] = static_cast<float>(b.Volume);
+    d.Valid[p] = 1;
+  }
+  for (int i = 0; i < tailCount; ++i, ++p) {
+    d.Open[p] = tail.Open[i];
+    d.High[p] = tail.High[i];
+    d.Low[p] = tail.Low[i];
+    d.Close[p] = tail.Close[i];
+    d.Dates[p] = tail.Dates[i];
+    d.Volume[p] = tail.Volume[i];
+    d.Valid[p] = tail.Valid[i];
+  }
+  for (int i = p; i <= last; ++i) d.Valid[i] = 0;
+  d.Last = p - 1;
+  return placed;
 }
 
 void DeleteBar(TOHLCData& d, int index) {

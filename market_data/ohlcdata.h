@@ -88,12 +88,26 @@ void ClearOHLCData(TOHLCData& data);
 // flag. An index outside 0..10,000 gives a cleared bar.
 void GetBar(const TOHLCData& data, int index, TPriceBar& bar);
 TPriceBar GetBar(const TOHLCData& data, int index);
-// Stores a new bar: only for the stock's own quotes (Extra -1), a valid bar whose prices and date
-// are all non-zero, and an index inside the arrays. Anything else is ignored. Last is unchanged.
+// A bar that can be stored at all: valid, with a date and all four prices non-zero. A bar
+// without its prices is no bar, wherever it comes from (an empty table cell, "N/A").
+bool IsStorableBar(const TPriceBar& bar);
+// Whether SetBar would store bar in data (the stock's own quotes, allocated, a storable bar).
+bool AcceptsBar(const TOHLCData& data, const TPriceBar& bar);
+// Stores a new bar: only for the stock's own quotes (Extra -1), a storable bar and an index
+// inside the arrays. Anything else is ignored. Last is unchanged.
 void SetBar(TOHLCData& data, int index, const TPriceBar& bar);
-// Last + 1, then SetBar there. A full record first drops its oldest point, so Last never passes
-// 10,000.
-void AppendBar(TOHLCData& data, const TPriceBar& bar);
+// Last + 1, then SetBar there; true when the bar was stored. A bar SetBar refuses changes
+// nothing: Last never moves over a point that holds no bar. A full record first drops its
+// oldest point, so Last never passes 10,000.
+bool AppendBar(TOHLCData& data, const TPriceBar& bar);
+// What a downloaded answer does to the stored bars: its storable bars (oldest first; a bar not
+// later than the one before it is left out) replace the stored bars over the span they cover,
+// from the first answer bar's date to the last one's. Stored bars before and after that span
+// stay, so an answer that is cut or short never removes bars it does not cover. When the
+// result would pass the record's capacity: with cutAtCapacity the newest answer bars that do
+// not fit are left out (no stored point is given up); otherwise nothing changes and the
+// result is -1. Else the number of answer bars placed (0: nothing changed).
+int ReplaceBarsOverSpan(TOHLCData& data, const std::vector<TPriceBar>& bars, bool cutAtCapacity);
 // Removes bar index by moving every later point of every array one place down, raw (no checks).
 void DeleteBar(TOHLCData& data, int index);
 // The valid point nearest to date; the earliest wins a tie; -1 when none.

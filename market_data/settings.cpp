@@ -210,10 +210,12 @@ TFont DefaultChartFont() {
 }
 
 TStockDataRef DefaultRelativeSymbol(const TWordList& indexStocks) {
-  constexpr int kPosition = 8;
-  if (indexStocks.Count <= kPosition || indexStocks.Items.size() <= static_cast<std::size_t>(kPosition))
+  // The Nasdaq: entry 8 of a full index table, found by its symbol in the shipped shorter one.
+  const int position = IndexTableEntry(8);
+  if (indexStocks.Count <= position ||
+      indexStocks.Items.size() <= static_cast<std::size_t>(position))
     return ClearedStockDataRef();
-  std::uint16_t stock = indexStocks.GetItem(kPosition);
+  std::uint16_t stock = indexStocks.GetItem(position);
   if (!StockDatabase || !IsStockIndex(*StockDatabase, stock)) return ClearedStockDataRef();
   TStockDataRef ref;
   ref.Stock = stock;
@@ -262,7 +264,8 @@ void LoadSettings(const TWordList& indexStocks) {
 
   DownloadThreads = std::clamp(in.Int("Download", "Threads", 3), 0, kMaxThreadsKept);
   in.Spin("Download", "Threads", 3, SpinThreadsMin, SpinThreadsMax);
-  DownloadDays = std::clamp(in.Int("Download", "Days", MaxDownloadDays), 0, MaxDownloadDays);
+  // 0 days would have every source ask for no rows at all.
+  DownloadDays = std::clamp(in.Int("Download", "Days", MaxDownloadDays), 1, MaxDownloadDays);
   ChartMaxShown = in.Spin("Chart", "MaxShown", 200, MaxShownMin, MaxShownMax);
 
   ChartFont = DefaultChartFont();

@@ -57,10 +57,9 @@ bool ReadUsDate(std::string_view text, double& date) {
 bool WorkerIsFree(const THistoric& worker) { return worker.Key() == ClearedStockDataRef(); }
 
 bool WorkerRequestTooOld(const THistoric& worker) {
-  const double start = worker.StartTime();
-  if (start == 0) return false;
-  // Compared in whole milliseconds: in days, exactly two minutes may come out a hair above.
-  return DateTimeToMilliseconds(Clock().NowLocal()) - DateTimeToMilliseconds(start) > UpdateTimings.AbortAfterMs;
+  // Measured on the monotonic clock: a daylight-saving change or a clock set by hand must
+  // neither cut a fresh request nor spare a hanging one.
+  return worker.RequestRunningMs() > UpdateTimings.AbortAfterMs;
 }
 
 // ---- day quotes ----
@@ -95,6 +94,8 @@ void ParseDayQuote(std::string_view line, TPriceBar& bar) {
   bar.Volume = TryStrToInt(Trim(QuotedText(f[7])), volume) ? volume : 0;
   bar.Date = date;
   bar.Valid = 1;
+  // "N/A" prices read as 0: a quote without its four prices is no bar.
+  if (!IsStorableBar(bar)) bar.Valid = 0;
 }
 
 // ---- the thread ----
@@ -280,7 +281,11 @@ void TUpdateThread::ApplyDayQuote(std::uint16_t stock, const TPriceBar& bar) {
   TOHLCData data;
   try {
     LoadOHLCData(data, ref);
-    AppendBar(data, bar);
+    if (!AppendBar(data, bar)) {
+      FreeOHLCData(data);
+      leftover_.Add(stock);
+      return;
+    }
     SaveOHLCData(data);
   } catch (...) {
     // A damaged or unwritable file keeps what it has; the stock stays for the workers.
@@ -317,8 +322,12 @@ void TUpdateThread::LoadDayQuotes(TWordList& batch) {
     ParseDayQuote(lines[li], bar);
     ++li;
     const TStockDataRef ref = DailyRef(stock);
-    if (!HasStockDataFile(ref) || !MissesOneDay(ref)) continue;
-    if (bar.Valid != 1) leftover_.Add(stock);
+    if (!HasStockDataFile(ref)) continue;
+    const TMissingDays missing = MissingTradingDays(ref);
+    if (missing.Count != 1) continue;
+    // Only the quote of the day being filled is a daily bar: a quote of a session still
+    // running (or of any other day) would take the missing day's place for good.
+    if (bar.Valid != 1 || DayNumberOf(bar.Date) != missing.Last) leftover_.Add(stock);
     else if (DayNumberOf(bar.Date) > GetReceivedDay(ref)) ApplyDayQuote(stock, bar);
   }
   for (int k = 0; k < batch.Count; ++k) leftover_.Add(batch.GetItem(k));

@@ -61,9 +61,15 @@ double TSystemClock::NowLocal() const {
   return MillisecondsToDateTime(ms + offset + UnixEpochDay * MillisecondsPerDay);
 }
 
+long long TSystemClock::MonotonicMs() const {
+  return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 TFakeClock::TFakeClock(double utc, const std::string& localZone) : utc_(utc), zone_(FindZone(localZone)) {}
 
 double TFakeClock::NowUtc() const { return utc_.load(); }
+
+long long TFakeClock::MonotonicMs() const { return monotonic_.load(); }
 
 double TFakeClock::NowLocal() const {
   auto zone = static_cast<const date::time_zone*>(zone_.load());
@@ -76,6 +82,8 @@ void TFakeClock::SetUtc(double utc) { utc_.store(utc); }
 void TFakeClock::AdvanceSeconds(double seconds) {
   double current = utc_.load();
   const long long step = static_cast<long long>(std::llround(seconds * 1000.0));
+  // Time never runs backwards: a negative step moves the wall clock only.
+  if (step > 0) monotonic_.fetch_add(step);
   while (!utc_.compare_exchange_weak(current, MillisecondsToDateTime(DateTimeToMilliseconds(current) + step))) {
   }
 }

@@ -15,6 +15,10 @@ class TClock {
   virtual double NowUtc() const = 0;
   // The same instant in the computer's local zone.
   virtual double NowLocal() const = 0;
+  // Milliseconds from an arbitrary origin that only ever move forward, whatever happens to
+  // the wall clock (a daylight-saving change, the user setting the time): for measuring how
+  // long something has run.
+  virtual long long MonotonicMs() const = 0;
 };
 
 // The computer's clock; the local zone is the process's (TZ, else /etc/localtime).
@@ -22,18 +26,22 @@ class TSystemClock : public TClock {
  public:
   double NowUtc() const override;
   double NowLocal() const override;
+  long long MonotonicMs() const override;
 };
 
 // A clock that stands still until told otherwise. Its local zone is a zone of the system
 // database (UTC unless set), so a test can place the computer anywhere. Safe to read from
-// several threads while one thread sets it.
+// several threads while one thread sets it. Its monotonic count moves only with
+// AdvanceSeconds: SetUtc and SetLocalZone are the wall clock being set, not time passing.
 class TFakeClock : public TClock {
  public:
   explicit TFakeClock(double utc = 0.0, const std::string& localZone = "UTC");
   double NowUtc() const override;
   double NowLocal() const override;
+  long long MonotonicMs() const override;
 
   void SetUtc(double utc);
+  // Time passes: the wall clock and the monotonic count move together.
   void AdvanceSeconds(double seconds);
   // Throws std::runtime_error naming the zone when the system database lacks it.
   void SetLocalZone(const std::string& zoneName);
@@ -41,6 +49,7 @@ class TFakeClock : public TClock {
 
  private:
   std::atomic<double> utc_;
+  std::atomic<long long> monotonic_{0};
   std::atomic<const void*> zone_;  // a date::time_zone of the system database
 };
 

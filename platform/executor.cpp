@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace quorin {
 
@@ -78,13 +79,31 @@ int MainThreadExecutor::Drain() {
   }
 }
 
-void MainThreadExecutor::WaitUntil(const std::function<bool()>& done) {
+void MainThreadExecutor::WaitUntil(const std::function<bool()>& done, std::source_location where) {
   using namespace std::chrono_literals;
+  std::chrono::milliseconds limit{0};
+  TWaitExpired expired;
+  {
+    std::lock_guard lock(mutex_);
+    limit = waitLimit_;
+    expired = waitExpired_;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto runOut = [&] {
+    if (limit.count() <= 0 || std::chrono::steady_clock::now() < deadline) return;
+    if (expired) expired(where, limit);
+    throw EWaitExpired(std::string("a wait at ") + where.file_name() + ":" + std::to_string(where.line()) +
+                       " ran past " + std::to_string(limit.count()) + " ms");
+  };
   if (!IsMainThread()) {
-    while (!done()) std::this_thread::sleep_for(1ms);
+    while (!done()) {
+      runOut();
+      std::this_thread::sleep_for(1ms);
+    }
     return;
   }
   while (!done()) {
+    runOut();
     Drain();
     std::function<void()> pump;
     {
@@ -96,6 +115,12 @@ void MainThreadExecutor::WaitUntil(const std::function<bool()>& done) {
     cv_.wait_for(lock, 2ms, [&] { return !queue_.empty(); });
   }
   Drain();
+}
+
+void MainThreadExecutor::SetWaitLimit(std::chrono::milliseconds limit, TWaitExpired expired) {
+  std::lock_guard lock(mutex_);
+  waitLimit_ = limit;
+  waitExpired_ = std::move(expired);
 }
 
 void MainThreadExecutor::SetWakeup(std::function<void()> wakeup) {

@@ -2,10 +2,13 @@
 // main thread. The shell wakes its event loop to drain it; tests drain it by hand.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <source_location>
+#include <stdexcept>
 #include <thread>
 
 namespace quorin {
@@ -27,8 +30,15 @@ class MainThreadExecutor {
   int Drain();
 
   // Waits on the main thread until done() is true, draining the executor and pumping the
-  // shell's message loop meanwhile; on another thread it simply waits.
-  void WaitUntil(const std::function<bool()>& done);
+  // shell's message loop meanwhile; on another thread it simply waits. Without a wait limit
+  // (the program's case) it waits as long as it takes.
+  void WaitUntil(const std::function<bool()>& done, std::source_location where = std::source_location::current());
+
+  // A bound for every WaitUntil (tests set one: a wait that never ends must fail its test,
+  // not hang the run). When a wait runs past it, expired is called with the place of the
+  // wait and WaitUntil throws EWaitExpired. A limit of zero removes the bound.
+  using TWaitExpired = std::function<void(const std::source_location& where, std::chrono::milliseconds limit)>;
+  void SetWaitLimit(std::chrono::milliseconds limit, TWaitExpired expired);
 
   // Set by the shell: wake its loop when a job is queued, and pump its messages during waits.
   void SetWakeup(std::function<void()> wakeup);
@@ -42,6 +52,14 @@ class MainThreadExecutor {
   std::thread::id main_;
   std::function<void()> wakeup_;
   std::function<void()> pump_;
+  std::chrono::milliseconds waitLimit_{0};
+  TWaitExpired waitExpired_;
+};
+
+// A bounded wait that ran out.
+class EWaitExpired : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 }  // namespace quorin

@@ -3,11 +3,33 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace quorin {
 
+TSeam<std::string()> ExtraTrustedCertificates{
+    "Http.ExtraTrustedCertificates", TSeamOptional{"only tests trust certificate authorities of their own"}};
+
 namespace {
+
+// The transfer trusts the system's authorities and, when a test has given some, its own as
+// well: the system bundle and the extra ones go to the transfer together.
+void ApplyExtraTrust(CURL* h) {
+  if (!ExtraTrustedCertificates) return;
+  const std::string extra = ExtraTrustedCertificates();
+  if (extra.empty()) return;
+  std::string bundle;
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info != nullptr && info->cainfo != nullptr) {
+    std::ifstream file(info->cainfo, std::ios::binary);
+    bundle.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  bundle += "\n" + extra;
+  curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+}
 
 // An answer past this size is refused: no service of the program sends anything near it,
 // and an endless body must not eat the memory.
@@ -87,6 +109,7 @@ THttpResponse Perform(const THttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  ApplyExtraTrust(h);
   if (request.ConnectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeoutMs));
   if (request.TimeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.TimeoutMs));
   if (!request.UserAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.UserAgent.c_str());

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/seams.h"
+
 namespace quorin {
 
 struct THttpRequest {
@@ -34,6 +36,11 @@ struct THttpResponse {
 
 // Performs the request; never throws. Certificates are checked for HTTPS.
 THttpResponse HttpExecute(const THttpRequest& request);
+
+// Certificate authorities trusted beside the system's, as PEM text. Only tests set it, for
+// their loopback HTTPS services that carry certificates of their own; the program never does,
+// and no setting or file reaches it. Certificate checks stay on either way.
+extern TSeam<std::string()> ExtraTrustedCertificates;
 
 // Percent-encoding of a query value (letters, digits and "-_.~" kept).
 std::string UrlEncode(const std::string& text);

@@ -121,6 +121,8 @@ void TTcpClient::Connect(const std::string& host, int port, int timeoutMs) {
 }
 
 void TTcpClient::Write(std::string_view bytes) {
+  // An aborted client sends nothing more, even when the socket would take it at once.
+  if (aborted_.load()) throw ETcpError("write: aborted");
   if (fd_ < 0) throw ETcpError("write: not connected");
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 #include "charting/_active_chart_logic.h"
 #include "market_data/_consts.h"
@@ -13,6 +15,9 @@
 #include "market_data/setdataevents.h"
 #include "market_data/settings.h"
 #include "market_data/sourcekinds.h"
+#include "market_data/sourcelists.h"
+#include "market_data/sourceevents.h"
+#include "market_data/dataevents.h"
 
 namespace quorin {
 
@@ -25,13 +30,20 @@ std::vector<int> SetupKinds(const TColumnSetup& setup) {
   return kinds;
 }
 
-TColumnSetup SelectColumnSetup(const TStringList& lines, int index, std::string* name) {
+TColumnSetup SelectColumnSetup(const TStringList& lines, int index, std::string* name, std::string* error) {
   TColumnSetup setup;
   ClearColumnSetup(setup);
   if (lines.empty()) return setup;
   index = std::clamp(index, 0, static_cast<int>(lines.size()) - 1);
-  TextToColumnSetup(setup, lines[static_cast<std::size_t>(index)]);
-  if (name) *name = FieldText(lines[static_cast<std::size_t>(index)], 0, true);
+  const std::string& line = lines[static_cast<std::size_t>(index)];
+  if (name) *name = ColumnSetupName(line);
+  try {
+    TextToColumnSetup(setup, line);
+  } catch (const EConvertError& e) {
+    // A damaged line must not take the table down: it shows the default setup instead.
+    setup = DefaultColumnSetup();
+    if (error) *error = "Column setup " + IntToStr(index + 1) + " is damaged (" + e.what() + "); the default setup is shown";
+  }
   return setup;
 }
 
@@ -96,10 +108,7 @@ TCellText StockCellText(int kind, std::uint16_t stock) {
   TCellText c;
   if (StockDatabase == nullptr || !IsStockIndex(*StockDatabase, stock)) return c;
   const TStockDatabase& db = *StockDatabase;
-  if (IsLiveKind(kind)) {
-    c.Text = "0";
-    return c;
-  }
+  if (IsLiveKind(kind)) return c;
   if (kind >= 4 && kind <= 17) {
     TPriceBar last = GetLastBar(db, stock);
     TStockSummary sum = GetSummary(db, stock);
@@ -361,6 +370,36 @@ void* ShowListChart(int list, int timeframe) {
   return slot < 1 ? nullptr : ChartWindows[static_cast<std::size_t>(slot)];
 }
 
+std::string NoFreeListText() {
+  return "No free symbol list: close a chart or table window to open another";
+}
+
+namespace {
+// The list a request found bound already, or -1 (then OpenSymbolList binds a new one).
+int BoundListOf(const TSourceAddress& address) {
+  for (int i = SymbolListCount - 1; i >= 0; --i) {
+    tslist* l = SymbolLists[static_cast<std::size_t>(i)];
+    if (l != nullptr && l->Bound && SameSource(l->Source, address)) return i;
+  }
+  return -1;
+}
+
+bool ListHasListeners(const tslist& l) {
+  return l.TableSlot != FreeListenerSlot || l.ExplorerSlot != FreeListenerSlot || l.LastListenerSlot() != 0;
+}
+
+void ReleaseUnheardList(int list) {
+  if (list < 0 || list >= SymbolListCount) return;
+  tslist* l = SymbolLists[static_cast<std::size_t>(list)];
+  if (l == nullptr || !l->Bound || ListHasListeners(*l)) return;
+  try {
+    l->Release();
+  } catch (const std::exception&) {
+    // The list is reset all the same; a list file that cannot be written keeps its old stocks.
+  }
+}
+}  // namespace
+
 void ShowSourceHandler(const TSourceAddress& given, std::uint8_t mode, std::uint8_t options, const TStockDataRef& ref) {
   const auto& h = ShowSourceHooks;
   TSourceAddress address = ChartSource(given, mode, ref.Stock);
@@ -380,13 +419,87 @@ void ShowSourceHandler(const TSourceAddress& given, std::uint8_t mode, std::uint
       if (list >= 0 && h.RebindMainTable) h.RebindMainTable(list);
     }
   }
-  if (list < 0) return;
+  if (list < 0) {
+    if ((mode & 3) != 0) StatusText.Set(NoFreeListText());
+    return;
+  }
   if ((mode & 1) != 0 && (options & 1) != 0 && h.ShowListChart) LastShownWindow = h.ShowListChart(list, timeframe);
   if ((mode & 2) != 0) {
     if (h.SourceVisited) h.SourceVisited(address, SourceCaption(address));
     if (h.ListShown) h.ListShown(address);
     if ((options & 1) != 0 && !finished && h.ShowListTable) LastShownWindow = h.ShowListTable(list);
   }
+  // Whatever opened nothing must not keep the list: nobody would ever release it.
+  ReleaseUnheardList(list);
+}
+
+bool ApplySourceChange(const TSourceAddress& address, std::uint8_t flags, const TFixedWordList& stocks) {
+  auto copy = std::make_unique<TFixedWordList>(stocks);
+  const TSourceAddress source = address;
+  const bool boundBefore = BoundListOf(source) >= 0;
+  const int list = OpenSymbolList(source, -1);
+  if (list < 0) {
+    StatusText.Set(NoFreeListText());
+    return false;
+  }
+  tslist* l = SymbolLists[static_cast<std::size_t>(list)];
+  const std::uint8_t applied = static_cast<std::uint8_t>((flags & ~cfApply) | cfSave);
+  l->ApplyChange(applied, *copy);
+  if (!boundBefore) ReleaseUnheardList(list);
+  return true;
+}
+
+// ---- Environment/sources ----
+
+namespace {
+constexpr std::int32_t kTableEntry = -3;
+}
+
+void SaveSourceWindows(const std::string& path) {
+  TSourceList entries;
+  for (int s = 1; s <= ChartWindowSlots; ++s) {
+    int list = -1, stock = -1;
+    std::string place;
+    if (!ShowSourceHooks.ChartWindowPlace || !ShowSourceHooks.ChartWindowPlace(s, list, stock, place)) continue;
+    if (list < 0 || list >= SymbolListCount || SymbolLists[static_cast<std::size_t>(list)] == nullptr) continue;
+    const tslist& l = *SymbolLists[static_cast<std::size_t>(list)];
+    if (!l.Bound) continue;
+    entries.Add(l.Source, stock, place);
+  }
+  if (entries.Count == 0) {
+    std::remove(path.c_str());
+    return;
+  }
+  entries.SaveToFile(path);
+}
+
+bool RestoreSourceWindows(const std::string& path) {
+  if (!FileExists(path)) return true;
+  TSourceList entries;
+  bool complete = true;
+  try {
+    entries.LoadFromFile(path);
+  } catch (const EConvertError&) {
+    complete = false;  // the entries before the damaged one are restored
+  }
+  for (int i = 0; i < entries.Count; ++i) {
+    const TSourceAddress address = entries.GetAddress(i);
+    const std::int32_t value = entries.GetValue(i);
+    // Cleared first: an entry that opens nothing must not move the window of the one before.
+    LastShownWindow = nullptr;
+    if (value == kTableEntry) {
+      OnShowSource.Raise(address, smTable, 1, CurrentStockData);
+    } else {
+      TStockDataRef ref;
+      ref.Stock = static_cast<std::uint16_t>(value);
+      ref.Timeframe = 65535;
+      OnShowSource.Raise(address, smChart, 1, ref);
+    }
+    if (LastShownWindow != nullptr && ShowSourceHooks.SetWindowPlace)
+      ShowSourceHooks.SetWindowPlace(LastShownWindow, entries.GetName(i));
+  }
+  LastShownWindow = nullptr;
+  return complete;
 }
 
 }  // namespace quorin

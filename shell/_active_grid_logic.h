@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "market_data/croutines.h"
+#include "platform/seams.h"
 #include "market_data/quotes.h"
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
@@ -27,8 +28,10 @@ constexpr int ColumnSetupKinds = ColumnKindCount;
 
 // The kinds of positions 0..Last, skipping empty ones.
 std::vector<int> SetupKinds(const TColumnSetup& setup);
-// Line index clamped to the lines; the setup read from it.
-TColumnSetup SelectColumnSetup(const TStringList& lines, int index, std::string* name = nullptr);
+// Line index clamped to the lines; the setup read from it. A line whose row numbers or scheme
+// is no number gives the default setup, and error (when given) says which line was damaged.
+TColumnSetup SelectColumnSetup(const TStringList& lines, int index, std::string* name = nullptr,
+                               std::string* error = nullptr);
 
 // ---- colour schemes and cell colours ----
 struct TColorScheme {
@@ -62,7 +65,8 @@ struct TCellText {
 };
 inline bool IsLiveKind(int kind) { return kind >= 18 && kind <= 31; }
 // Kinds 0..17 and 32..37 of the stock from the stock database, the sector and industry names
-// and the portfolio; live kinds give "0". A stock outside the database gives "".
+// and the portfolio. Live kinds stay empty until a quote arrives (a "0" would read as a trade
+// at zero). A stock outside the database gives "".
 TCellText StockCellText(int kind, std::uint16_t stock);
 
 struct TLiveCellOptions {
@@ -113,28 +117,55 @@ int OpenSymbolList(const TSourceAddress& address, int stock);
 
 // What the OnShowSource handler needs from the windows.
 struct TShowSourceHooks {
-  std::function<bool()> StartupFinished;
+  TSeam<bool()> StartupFinished{"ShowSourceHooks.StartupFinished"};
   // The main table's list number; -1 when there is no main table yet.
-  std::function<int()> MainTableList;
+  TSeam<int()> MainTableList{"ShowSourceHooks.MainTableList"};
   // Takes the main table off its list and onto the given one (listener, slot 50, refill).
-  std::function<void(int list)> RebindMainTable;
+  TSeam<void(int list)> RebindMainTable{"ShowSourceHooks.RebindMainTable"};
   // Opens or brings up a chart of the list's current stock; the window's handle.
-  std::function<void*(int list, int timeframe)> ShowListChart;
-  std::function<void*(int list)> ShowListTable;
-  std::function<void(const TSourceAddress&, const std::string& caption)> SourceVisited;
-  std::function<void(const TSourceAddress&)> ListShown;
+  TSeam<void*(int list, int timeframe)> ShowListChart{"ShowSourceHooks.ShowListChart"};
+  TSeam<void*(int list)> ShowListTable{"ShowSourceHooks.ShowListTable"};
+  TSeam<void(const TSourceAddress&, const std::string& caption)> SourceVisited{"ShowSourceHooks.SourceVisited"};
+  TSeam<void(const TSourceAddress&)> ListShown{"ShowSourceHooks.ListShown"};
+  // Gives the window a handler call brought up (LastShownWindow) a stored place (the caption
+  // bar's window text); false when the window is no longer there.
+  TSeam<bool(void* window, const std::string& place)> SetWindowPlace{"ShowSourceHooks.SetWindowPlace"};
+  // The place text of an open chart window and the list and stock it shows, for the stored
+  // environment; false for a slot without a window.
+  TSeam<bool(int chartSlot, int& list, int& stock, std::string& place)> ChartWindowPlace{
+      "ShowSourceHooks.ChartWindowPlace"};
 };
 extern TShowSourceHooks ShowSourceHooks;
 // The window that the last ShowSourceHandler brought up (chart or table); nullptr when none.
 extern void* LastShownWindow;
+// Told to the user when all 21 symbol lists are in use.
+std::string NoFreeListText();
 
 // Asks for the list's current stock at the timeframe (fetch when stale; when no data exist
 // the set-data operator opens the chart once they arrive, so none opens now), then brings up
 // the list's chart showing that entry or stock, or opens one. The chart window, or nullptr.
 void* ShowListChart(int list, int timeframe);
 
-// The handler of OnShowSource (bound at start by the hub).
+// The handler of OnShowSource (bound at start by the hub). A list it had to bind for a request
+// that opened no window (a chart of a stock without data, a chart not asked to come up) is
+// released again, so that such requests never use the lists up; when no list is free the
+// user is told so in the status text.
 void ShowSourceHandler(const TSourceAddress& address, std::uint8_t mode, std::uint8_t options,
                        const TStockDataRef& ref);
+
+// A change of a source's stocks raised with flag 4 (apply): the list of the source, found or
+// bound for the occasion, takes the change (without flag 4, with the save flag 16) and tells
+// its windows; a list bound only for this is released again. False when no list was free.
+bool ApplySourceChange(const TSourceAddress& address, std::uint8_t flags, const TFixedWordList& stocks);
+
+// ---- the stored chart windows (Environment/sources) ----
+// One entry per open chart window: the source of its list, its stock, its place text.
+void SaveSourceWindows(const std::string& path);
+// Raises OnShowSource for each entry in file order (stock -3: the table, with the current stock
+// reference; else a chart of that stock) and gives the window the handler brought up the
+// entry's place. LastShownWindow is cleared before each entry, so an entry that opens nothing
+// moves no window. A missing file restores nothing. False when an entry's number field did not
+// read (the rest of the restore is then skipped, as for every file the program wrote itself).
+bool RestoreSourceWindows(const std::string& path);
 
 }  // namespace quorin

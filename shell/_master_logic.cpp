@@ -67,10 +67,12 @@ void IndexQuote(int i, std::string& last, std::string& change) {
 }  // namespace
 
 std::string IndicesTextOf() {
-  if (IndexStocks.Count <= 8) return "";
+  const int djia = IndexTableEntry(0);
+  const int nasd = IndexTableEntry(8);
+  if (djia >= IndexStocks.Count || nasd >= IndexStocks.Count) return "";
   std::string l0, c0, l8, c8;
-  IndexQuote(0, l0, c0);
-  IndexQuote(8, l8, c8);
+  IndexQuote(djia, l0, c0);
+  IndexQuote(nasd, l8, c8);
   return "DJIA:" + l0 + " (" + c0 + ")      NASD:" + l8 + " (" + c8 + ")";
 }
 

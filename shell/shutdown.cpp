@@ -33,7 +33,7 @@ TShutdownHooks ShutdownHooks;
 namespace {
 
 void Pump() {
-  if (ShutdownHooks.PumpMessages) ShutdownHooks.PumpMessages();
+  ShutdownHooks.PumpMessages();
 }
 
 void Status(const std::string& text) {
@@ -47,15 +47,15 @@ void Step(const char* name, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    if (ShutdownHooks.StepFailed) ShutdownHooks.StepFailed(name, e.what());
+    ShutdownHooks.StepFailed(name, e.what());
   } catch (...) {
-    if (ShutdownHooks.StepFailed) ShutdownHooks.StepFailed(name, "unknown error");
+    ShutdownHooks.StepFailed(name, "unknown error");
   }
 }
 
 template <class F>
 void Hook(const char* name, const F& hook) {
-  if (hook) Step(name, hook);
+  Step(name, [&] { hook(); });
 }
 
 bool Busy(TSourceOperator* op, const TSourceAddress& own) { return op && (op->GetState(own) & StateBusy) != 0; }
@@ -91,18 +91,7 @@ void BroadcastClosingRequest() {
 
 void StopOperationEngines() {
   Status("Stopping Operation Engines");
-  ClearSource(SharedSources.CurrentSource);
-  const TSourceAddress cleared = SharedSources.CurrentSource;
-  Step("HaltOperators", [&] {
-    HaltWhenRunning(Operators.Stream.get(), TStreamOperator::StreamerRoot(), cleared);
-    HaltWhenRunning(Operators.Fetch.get(), TFetchOperator::FetcherRoot(), cleared);
-    HaltWhenRunning(Operators.Scan.get(), TScanOperator::ScansRoot(), cleared);
-    if (Operators.SetData) HaltWhenRunning(Operators.SetData.get(), Operators.SetData->Root(), cleared);
-    if (Operators.System) HaltWhenRunning(Operators.System.get(), Operators.System->Root(), cleared);
-  });
-  Step("StopIndexThread", [] {
-    if (IndicesThread) IndicesThread->Terminate();
-  });
+  HaltOperators();
 }
 
 // The slots the operators hold, so that no raise reaches a freed operator.
@@ -111,10 +100,11 @@ void UnbindOperatorEvents() {
   OnEditDefaultReaction.UnbindFrom(Operators.Reaction.get());
   OnGotoEntry.UnbindFrom(Operators.Reaction.get());
   OnOrderEntered.UnbindFrom(Operators.Transaction.get());
-  UpdateProviderHooks.AlertsDataArrived = nullptr;
-  UpdateProviderHooks.AlertsQuoteArrived = nullptr;
-  UpdateProviderHooks.AlertsSourceChanged = nullptr;
-  UpdateProviderHooks.OrdersQuoteArrived = nullptr;
+  // The alerts and orders are gone with their operators: what still arrives reaches none.
+  UpdateProviderHooks.AlertsDataArrived = [](const TStockDataRef&) {};
+  UpdateProviderHooks.AlertsQuoteArrived = [](std::uint16_t, const TIntradayBuffer&) {};
+  UpdateProviderHooks.AlertsSourceChanged = [] {};
+  UpdateProviderHooks.OrdersQuoteArrived = [](std::uint16_t, const TIntradayBuffer&) {};
 }
 
 void FreeResources() {
@@ -149,6 +139,35 @@ void SaveBackgroundDatabase() {
 
 }  // namespace
 
+void HaltOperators() {
+  ClearSource(SharedSources.CurrentSource);
+  const TSourceAddress cleared = SharedSources.CurrentSource;
+  Step("HaltOperators", [&] {
+    HaltWhenRunning(Operators.Stream.get(), TStreamOperator::StreamerRoot(), cleared);
+    HaltWhenRunning(Operators.Fetch.get(), TFetchOperator::FetcherRoot(), cleared);
+    HaltWhenRunning(Operators.Scan.get(), TScanOperator::ScansRoot(), cleared);
+    if (Operators.SetData) HaltWhenRunning(Operators.SetData.get(), Operators.SetData->Root(), cleared);
+    if (Operators.System) HaltWhenRunning(Operators.System.get(), Operators.System->Root(), cleared);
+  });
+  Step("StopIndexThread", [] {
+    if (IndicesThread) IndicesThread->Terminate();
+  });
+}
+
+void SaveOperations() {
+  TSourceList running;
+  for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root) {
+    TSourceAddress address = ClearedSource();
+    address.Path[0] = static_cast<std::uint8_t>(root);
+    TSourceOperator* op = SourceNodeOf(address).Operator;
+    if (op == nullptr) continue;
+    TSourceAddress active = ClearedSource();
+    op->GetActiveSource(active);
+    if (op->GetState(active) & StateBusy) running.Add(active, 0, "");
+  }
+  running.SaveToFile(Paths.Operations);
+}
+
 void ReleaseOperators() {
   auto waitIdle = [](TSourceOperator* op, const TSourceAddress& own) {
     if (op) MainThreadExecutor::Instance().WaitUntil([&] { return !Busy(op, own); });
@@ -180,12 +199,10 @@ TCloseResult RunShutdown() {
   }
   Hook("ClearCaptionText", ShutdownHooks.ClearCaptionText);
   Hook("SaveOperations", ShutdownHooks.SaveOperations);
-  if (ShutdownHooks.MainTableSource) {
-    Step("OpenSource", [] {
-      TSourceAddress source;
-      if (ShutdownHooks.MainTableSource(source)) OpenSource = source;
-    });
-  }
+  Step("OpenSource", [] {
+    TSourceAddress source;
+    if (ShutdownHooks.MainTableSource(source)) OpenSource = source;
+  });
   Closing = true;
   DownloadsClosing = true;
 

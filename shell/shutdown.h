@@ -9,26 +9,27 @@
 #include <string>
 
 #include "market_data/sources.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
 struct TShutdownHooks {
-  std::function<void()> PumpMessages;
-  std::function<void()> ClearCaptionText;  // the caption bar's index quotes and clock
-  std::function<void()> SaveOperations;    // Environment/operations.dat
+  TSeam<void()> PumpMessages{"ShutdownHooks.PumpMessages"};
+  TSeam<void()> ClearCaptionText{"ShutdownHooks.ClearCaptionText"};  // the caption bar's index quotes and clock
+  TSeam<void()> SaveOperations{"ShutdownHooks.SaveOperations"};    // Environment/operations.dat
   // The source of the main table's symbol list; unset when there is no main table.
-  std::function<bool(TSourceAddress&)> MainTableSource;
-  std::function<void()> SaveEnvironment;   // explorer states, Environment/sources and tools
-  std::function<void()> ShrinkMainWindow;  // a 50-pixel strip without its top panel
-  std::function<void()> CloseToolWindows;  // the indicator dialog and the drawing palette
-  std::function<void()> FreeExplorers;
+  TSeam<bool(TSourceAddress&)> MainTableSource{"ShutdownHooks.MainTableSource"};
+  TSeam<void()> SaveEnvironment{"ShutdownHooks.SaveEnvironment"};   // explorer states, Environment/sources and tools
+  TSeam<void()> ShrinkMainWindow{"ShutdownHooks.ShrinkMainWindow"};  // a 50-pixel strip without its top panel
+  TSeam<void()> CloseToolWindows{"ShutdownHooks.CloseToolWindows"};  // the indicator dialog and the drawing palette
+  TSeam<void()> FreeExplorers{"ShutdownHooks.FreeExplorers"};
   // Each window in its own trap is the windows' business; an error that escapes still ends
   // only its own step.
-  std::function<void()> CloseChartWindows;
-  std::function<void()> CloseTableWindows;
-  std::function<void()> HideOtherWindows;  // indices panel, about box, filter window, ...
+  TSeam<void()> CloseChartWindows{"ShutdownHooks.CloseChartWindows"};
+  TSeam<void()> CloseTableWindows{"ShutdownHooks.CloseTableWindows"};
+  TSeam<void()> HideOtherWindows{"ShutdownHooks.HideOtherWindows"};  // indices panel, about box, filter window, ...
   // Called with each step's error (tests; the program drops them).
-  std::function<void(const std::string& step, const std::string& error)> StepFailed;
+  TSeam<void(const std::string& step, const std::string& error)> StepFailed{"ShutdownHooks.StepFailed"};
 };
 extern TShutdownHooks ShutdownHooks;
 
@@ -40,7 +41,13 @@ enum class TCloseResult {
 
 // FormClose of the main window.
 TCloseResult RunShutdown();
+// Halts each running operator (streamer, fetcher, scan, set-data, system test) and asks the
+// index-quote thread to end.
+void HaltOperators();
 // Waits (draining the executor) until every operator reports idle, then frees them.
 void ReleaseOperators();
+// Environment/operations.dat: for each root in root order whose operator runs on its active
+// source, an entry (that source, 0, no name). No file when nothing runs.
+void SaveOperations();
 
 }  // namespace quorin

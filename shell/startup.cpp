@@ -54,7 +54,7 @@ constexpr int RecognizedVersion = 46;
 constexpr char ProgramCaption[] = "Quorin : Omvel";
 
 void Pump() {
-  if (StartupHooks.PumpMessages) StartupHooks.PumpMessages();
+  StartupHooks.PumpMessages();
 }
 
 TStartupResult Fail(std::string error) {
@@ -160,7 +160,7 @@ void ReplaceLauncher() {
 void StartIndexThread() {
   if (!StartupHooks.RunIndexThread) return;
   if (!IndicesThread) IndicesThread = std::make_unique<TIndicesThread>();
-  if (StartupHooks.IndexCaptionUpdate) IndicesThread->SetRefreshHandler(StartupHooks.IndexCaptionUpdate);
+  IndicesThread->SetRefreshHandler([](const void* sender) { StartupHooks.IndexCaptionUpdate(sender); });
   IndicesThread->Resume();
 }
 
@@ -254,7 +254,7 @@ TStartupResult InitializeProgram() {
 void InitializeEvents() {
   ShowStartupStatus("Initializing Events");
   BindHubEvents();
-  if (StartupHooks.BindWindowEvents) StartupHooks.BindWindowEvents();
+  StartupHooks.BindWindowEvents();
 }
 
 void InitializeStreaming() {
@@ -287,7 +287,7 @@ void InitializeSources() {
   RegisterOperator(TOperatorKind::System, Operators.System.get());
 
   BindOperatorEvents();
-  if (StartupHooks.ConnectOperatorWindows) StartupHooks.ConnectOperatorWindows();
+  StartupHooks.ConnectOperatorWindows();
 
   StartStopActions.Clear();
   for (std::uint16_t action : {4, 8, 22, 24, 36}) StartStopActions.Add(action);
@@ -301,7 +301,7 @@ void InitializeSources() {
   FillSourceKinds();
 
   ShowStartupStatus("Initializing Dynamic Source Management");
-  if (StartupHooks.CreateExplorers) StartupHooks.CreateExplorers();
+  StartupHooks.CreateExplorers();
 }
 
 void FinishStartup() {
@@ -313,18 +313,17 @@ void FinishStartup() {
   }
   ReplaceLauncher();
   StartIndexThread();
-  if (StartupHooks.SetMainTitle) StartupHooks.SetMainTitle();
-  if (ShowTutorial && StartupHooks.ShowHelp) StartupHooks.ShowHelp("html/0descr.htm");
+  StartupHooks.SetMainTitle();
+  if (ShowTutorial) StartupHooks.ShowHelp("html/0descr.htm");
   ShowStartupStatus("Program Ready");
 
   for (int i = 0; i < 70; ++i) {
     Pump();
-    if (StartupHooks.Pause) StartupHooks.Pause(10);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StartupHooks.Pause(10);
   }
   ProgramReady = true;
   Pump();
-  if (StartupHooks.ShowMainWindow) StartupHooks.ShowMainWindow();
+  StartupHooks.ShowMainWindow();
 
   OnActiveFilterChanged.Raise(ActiveFilter);
   if (UpdateRecognized != RecognizedVersion) {
@@ -336,13 +335,20 @@ void FinishStartup() {
       }
     }
   }
-  if (!UpdateMessages.empty() && StartupHooks.ShowMessage)
+  if (!UpdateMessages.empty())
     StartupHooks.ShowMessage(UpdateMessages, std::string(ProgramCaption) + " " + DateToText(MarketDate()));
-  if (StartupHooks.StartRestoreTimer) StartupHooks.StartRestoreTimer();
+  StartupHooks.StartRestoreTimer();
 
   if (OpenSource.Depth == 0) OpenSource = ChildSource(ActiveFilter, 2);
   OnShowSource.Raise(OpenSource, smTable, 1, TStockDataRef{});  // no stock, no timeframe
-  if (StartupHooks.DockMainTable) StartupHooks.DockMainTable();
+  // A stored list too long for a table opens none (its status text says so): the main table
+  // then shows the active filter's filtered database, so that a start never lacks one.
+  const TSourceAddress filtered = ChildSource(ActiveFilter, 2);
+  if (!StartupHooks.MainTableOpened() && !SameSource(OpenSource, filtered)) {
+    OpenSource = filtered;
+    OnShowSource.Raise(OpenSource, smTable, 1, TStockDataRef{});
+  }
+  StartupHooks.DockMainTable();
   StartupFinished = true;
 }
 
@@ -355,11 +361,11 @@ TStartupResult RunStartup(const TCommandLine& line) {
   DownloadsClosing = false;
   Starting = true;
   LoadedData = {};
-  if (StartupHooks.CreateWindows) StartupHooks.CreateWindows(TWindowGroup::MainWindow);
-  if (StartupHooks.CreateWindows) StartupHooks.CreateWindows(TWindowGroup::Splash);
+  StartupHooks.CreateWindows(TWindowGroup::MainWindow);
+  StartupHooks.CreateWindows(TWindowGroup::Splash);
   TStartupResult result = InitializeProgram();
   if (!result.Ok) return result;
-  if (StartupHooks.CreateWindows) StartupHooks.CreateWindows(TWindowGroup::AfterData);
+  StartupHooks.CreateWindows(TWindowGroup::AfterData);
 
   ShowStartupStatus("Loading General Program Settings");
   try {
@@ -368,16 +374,16 @@ TStartupResult RunStartup(const TCommandLine& line) {
     // The globals are all set; only a write-back failed.
     ShowStartupStatus(e.what());
   }
-  if (StartupHooks.CreateWindows) StartupHooks.CreateWindows(TWindowGroup::AfterSettings);
+  StartupHooks.CreateWindows(TWindowGroup::AfterSettings);
   FinishStartup();
   return result;
 }
 
 void ActiveSecondTimerTimer() {
   if (Closing) return;
-  if (AutoReopenWindows && StartupHooks.RestoreEnvironment) StartupHooks.RestoreEnvironment();
+  if (AutoReopenWindows) StartupHooks.RestoreEnvironment();
   ShowStartupStatus("Loaded Environment");
-  if (AutoRestartOperations && StartupHooks.RestartOperations) StartupHooks.RestartOperations();
+  if (AutoRestartOperations) StartupHooks.RestartOperations();
 
   if (Operators.Stream && !(Operators.Stream->GetState(TStreamOperator::StreamerRoot()) & StateBusy))
     StreamerSources.Clear();
@@ -390,9 +396,28 @@ void ActiveSecondTimerTimer() {
     try {
       const TSourceAddress filters = ChildSource(Operators.SetData->Root(), 0);
       Operators.SetData->Start(ChildSource(filters, CommandLine.UpdateFilter));
-      if (StartupHooks.ArmCloseTimer) StartupHooks.ArmCloseTimer();
+      StartupHooks.ArmCloseTimer();
     } catch (const ESourceError& e) {
       // A filter number no node can have: nothing to update, and the program stays open.
+      ShowStartupStatus(e.what());
+    }
+  }
+}
+
+void RestartOperations() {
+  if (!FileExists(Paths.Operations)) return;
+  TSourceList stored;
+  LoadSourceList(stored, Paths.Operations);
+  for (int i = 0; i < stored.Count; ++i) {
+    const TSourceAddress address = stored.GetAddress(i);
+    TSourceAddress root = ClearedSource();
+    root.Path[0] = address.Path[0];
+    TSourceOperator* op = address.Path[0] < RootKinds.size() ? SourceNodeOf(root).Operator : nullptr;
+    if (op == nullptr) continue;
+    try {
+      op->Start(address);
+    } catch (const ESourceError& e) {
+      // A node deleted since the last run: the other operations still start.
       ShowStartupStatus(e.what());
     }
   }

@@ -13,6 +13,7 @@
 #include "market_data/croutines.h"
 #include "market_data/sources.h"
 #include "platform/instance.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -85,34 +86,36 @@ enum class TWindowGroup {
 };
 
 struct TStartupHooks {
-  std::function<void(TWindowGroup)> CreateWindows;
+  TSeam<void(TWindowGroup)> CreateWindows{"StartupHooks.CreateWindows"};
   // Lets the windows show what changed (the splash its status line); tests take StatusText.
-  std::function<void()> PumpMessages;
+  TSeam<void()> PumpMessages{"StartupHooks.PumpMessages"};
   // The pause between the pumps while the splash shows "Program Ready" (10 ms a time).
-  std::function<void(int ms)> Pause;
+  TSeam<void(int ms)> Pause{"StartupHooks.Pause"};
   // Binds the change events whose handlers are windows: the main window's, the save dialog's
   // OnSaveListAs and the table window's OnShowSource (start-up part 1).
-  std::function<void()> BindWindowEvents;
+  TSeam<void()> BindWindowEvents{"StartupHooks.BindWindowEvents"};
   // Fills TReactionOperator's, TScanOperator's ... window hooks and binds OnTradeStock to the
   // order entry window, right after the operators are created.
-  std::function<void()> ConnectOperatorWindows;
-  std::function<void()> CreateExplorers;
-  std::function<void()> SetMainTitle;
-  std::function<void(const std::string& topic)> ShowHelp;
-  std::function<void(const std::string& text, const std::string& caption)> ShowMessage;
+  TSeam<void()> ConnectOperatorWindows{"StartupHooks.ConnectOperatorWindows"};
+  TSeam<void()> CreateExplorers{"StartupHooks.CreateExplorers"};
+  TSeam<void()> SetMainTitle{"StartupHooks.SetMainTitle"};
+  TSeam<void(const std::string& topic)> ShowHelp{"StartupHooks.ShowHelp"};
+  TSeam<void(const std::string& text, const std::string& caption)> ShowMessage{"StartupHooks.ShowMessage"};
   // The splash hands over: hide it, show the main window.
-  std::function<void()> ShowMainWindow;
+  TSeam<void()> ShowMainWindow{"StartupHooks.ShowMainWindow"};
   // Docks the main table (the table window OnShowSource just opened) into the main window,
   // and moves the main window back on screen when the restore has not moved it.
-  std::function<void()> DockMainTable;
-  std::function<void()> StartRestoreTimer;  // the one-shot ActiveSecondTimer, 500 ms
+  TSeam<void()> DockMainTable{"StartupHooks.DockMainTable"};
+  // Whether OnShowSource opened the main table (a list of 10,000 stocks or more opens none).
+  TSeam<bool()> MainTableOpened{"StartupHooks.MainTableOpened"};
+  TSeam<void()> StartRestoreTimer{"StartupHooks.StartRestoreTimer"};  // the one-shot ActiveSecondTimer, 500 ms
   // The index captions of the main window, called after each index-quote cycle.
-  std::function<void(const void* sender)> IndexCaptionUpdate;
+  TSeam<void(const void* sender)> IndexCaptionUpdate{"StartupHooks.IndexCaptionUpdate"};
   bool RunIndexThread = true;
   // The half-second restore: Environment/sources and tools, Environment/operations.dat.
-  std::function<void()> RestoreEnvironment;
-  std::function<void()> RestartOperations;
-  std::function<void()> ArmCloseTimer;  // 15 s checks that close after an unattended update
+  TSeam<void()> RestoreEnvironment{"StartupHooks.RestoreEnvironment"};
+  TSeam<void()> RestartOperations{"StartupHooks.RestartOperations"};
+  TSeam<void()> ArmCloseTimer{"StartupHooks.ArmCloseTimer"};  // 15 s checks that close after an unattended update
 };
 extern TStartupHooks StartupHooks;
 
@@ -136,5 +139,8 @@ void InitializeSources();
 TStartupResult RunStartup(const TCommandLine& line);
 // The half-second restore (ActiveSecondTimerTimer).
 void ActiveSecondTimerTimer();
+// Starts the operator of each entry's root on the entry's address (Environment/operations.dat);
+// an entry whose root has no operator is skipped, a missing file starts nothing.
+void RestartOperations();
 
 }  // namespace quorin

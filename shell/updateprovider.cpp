@@ -32,15 +32,14 @@ int NodeExplorer(const TSourceAddress& address) {
   if (address.Scope != ssUser) return -1;
   const int root = address.Path[0];
   if (root >= static_cast<int>(RootKinds.size())) return -1;
-  return Hooks().ExplorerExists && Hooks().ExplorerExists(root) ? root : -1;
+  return Hooks().ExplorerExists(root) ? root : -1;
 }
 
 bool ExplorerExists(int root) {
-  return root >= 0 && root < static_cast<int>(RootKinds.size()) && Hooks().ExplorerExists &&
-         Hooks().ExplorerExists(root);
+  return root >= 0 && root < static_cast<int>(RootKinds.size()) && Hooks().ExplorerExists(root);
 }
 
-bool SaveDialogVisible() { return Hooks().SaveDialogVisible && Hooks().SaveDialogVisible(); }
+bool SaveDialogVisible() { return Hooks().SaveDialogVisible(); }
 
 bool StreamerRunsFor(const TSourceAddress& address) {
   TSourceOperator* streamer = RegisteredOperator(TOperatorKind::Stream);
@@ -55,22 +54,22 @@ void Tupdprovider::SourceContentsChanged(const TSourceAddress& address, std::uin
   auto stocks = std::make_unique<TFixedWordList>(list);
   if (Closing) return;
   if (flags & cfApply) {
-    if (Hooks().TableApplyChange) Hooks().TableApplyChange(source, flags, *stocks);
+    Hooks().TableApplyChange(source, flags, *stocks);
   } else {
     ForEachListInUse([&](tslist& l) {
       if (SameSource(l.Source, source)) l.ApplyChange(flags, *stocks);
     });
   }
-  if (const int root = NodeExplorer(source); root >= 0 && Hooks().ExplorerContentsChanged)
+  if (const int root = NodeExplorer(source); root >= 0)
     Hooks().ExplorerContentsChanged(root, source, flags, *stocks);
-  if ((flags & cfAlerts) && Hooks().AlertsSourceChanged) Hooks().AlertsSourceChanged();
+  if (flags & cfAlerts) Hooks().AlertsSourceChanged();
 }
 
 void Tupdprovider::SourceDeleted(const TSourceAddress& address) {
   const TSourceAddress source = address;
   if (const int root = NodeExplorer(source); root >= 0) {
-    if (Hooks().ExplorerRemoveNode) Hooks().ExplorerRemoveNode(root, source);
-    if (root == 0 && SaveDialogVisible() && Hooks().SaveDialogRemoveNode) Hooks().SaveDialogRemoveNode(source);
+    Hooks().ExplorerRemoveNode(root, source);
+    if (root == 0 && SaveDialogVisible()) Hooks().SaveDialogRemoveNode(source);
     if (TSourceOperator* op = SourceNodeOf(source).Operator) op->SourceDeleted(source);
   }
   // The deletion renumbered the files whether or not an explorer shows the root, so the lists
@@ -84,7 +83,7 @@ void Tupdprovider::SourceRenamed(const TSourceAddress& address) {
   if (!ProgramReady || Closing) return;
   const int root = NodeExplorer(source);
   if (root < 0) return;
-  if (Hooks().ExplorerRenameNode) Hooks().ExplorerRenameNode(root, source);
+  Hooks().ExplorerRenameNode(root, source);
   if (TSourceOperator* op = SourceNodeOf(source).Operator) op->SourceRenamed(source);
   ForEachListInUse([&](tslist& l) {
     if (SameSource(l.Source, source)) l.UpdateName();
@@ -95,8 +94,8 @@ void Tupdprovider::SourceAdded(const TSourceAddress& address, const std::string&
   const TSourceAddress source = address;
   if (!ProgramReady || Closing || NodeExplorer(source) < 0) return;
   const int target = window == 255 ? source.Path[0] : window;
-  if (ExplorerExists(target) && Hooks().ExplorerAddNode) Hooks().ExplorerAddNode(target, source);
-  if (window == 0 && SaveDialogVisible() && Hooks().SaveDialogAddNode) Hooks().SaveDialogAddNode(source);
+  if (ExplorerExists(target)) Hooks().ExplorerAddNode(target, source);
+  if (window == 0 && SaveDialogVisible()) Hooks().SaveDialogAddNode(source);
 }
 
 void Tupdprovider::StockDataChanged(const TStockDataRef& ref) {
@@ -106,15 +105,15 @@ void Tupdprovider::StockDataChanged(const TStockDataRef& ref) {
   ForgetCachedOHLCData(key.Stock, key.Timeframe);
   DropCachedSeries(key);
   ForEachListInUse([&](tslist& l) { l.NotifyData(key); });
-  if (Hooks().AlertsDataArrived) Hooks().AlertsDataArrived(key);
+  Hooks().AlertsDataArrived(key);
   RemovePendingRequest(key);
 }
 
 void Tupdprovider::QuoteArrived(std::uint16_t stock, const TIntradayBuffer& buffer) {
   const TIntradayBuffer quote = buffer;
   ForEachListInUse([&](tslist& l) { l.NotifyQuote(stock, quote); });
-  if (Hooks().AlertsQuoteArrived) Hooks().AlertsQuoteArrived(stock, quote);
-  if (Hooks().OrdersQuoteArrived) Hooks().OrdersQuoteArrived(stock, quote);
+  Hooks().AlertsQuoteArrived(stock, quote);
+  Hooks().OrdersQuoteArrived(stock, quote);
 }
 
 void Tupdprovider::QuoteSupportChanged(const void*) {
@@ -129,14 +128,14 @@ void Tupdprovider::StreamerStateChanged(const void*) {
 
 void Tupdprovider::RenameRequest(const TSourceAddress& address) {
   const TSourceAddress source = address;
-  const TActiveWindowKind active = Hooks().ActiveWindow ? Hooks().ActiveWindow() : TActiveWindowKind::Other;
-  if (active == TActiveWindowKind::Explorer && Hooks().ExplorerStartRename) Hooks().ExplorerStartRename(source);
-  if (active == TActiveWindowKind::Table && Hooks().TableStartRename) Hooks().TableStartRename(source);
+  const TActiveWindowKind active = Hooks().ActiveWindow();
+  if (active == TActiveWindowKind::Explorer) Hooks().ExplorerStartRename(source);
+  if (active == TActiveWindowKind::Table) Hooks().TableStartRename(source);
 }
 
 void Tupdprovider::ActiveFilterChanged(const TSourceAddress& address) {
   const TSourceAddress source = address;
-  if (const int root = NodeExplorer(source); root >= 0 && Hooks().ExplorerSetActiveFilter)
+  if (const int root = NodeExplorer(source); root >= 0)
     Hooks().ExplorerSetActiveFilter(root, source);
 }
 

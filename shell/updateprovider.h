@@ -21,6 +21,7 @@
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/events.h"
+#include "platform/seams.h"
 #include "market_data/windowevents.h"
 
 namespace quorin {
@@ -57,31 +58,32 @@ enum class TActiveWindowKind { Other, Explorer, Table };
 
 struct TUpdateProviderHooks {
   // The source explorers, by root number (ExplorerWindows); an absent hook means no explorer.
-  std::function<bool(int root)> ExplorerExists;
-  std::function<void(int root, const TSourceAddress&, std::uint8_t flags, const TFixedWordList&)> ExplorerContentsChanged;
-  std::function<void(int root, const TSourceAddress&)> ExplorerRemoveNode;
-  std::function<void(int root, const TSourceAddress&)> ExplorerRenameNode;
-  std::function<void(int root, const TSourceAddress&)> ExplorerAddNode;
-  std::function<void(int root, const TSourceAddress&)> ExplorerSetActiveFilter;
-  std::function<void(const TSourceAddress&)> ExplorerStartRename;  // the active explorer
+  TSeam<bool(int root)> ExplorerExists{"UpdateProviderHooks.ExplorerExists"};
+  TSeam<void(int root, const TSourceAddress&, std::uint8_t flags, const TFixedWordList&)> ExplorerContentsChanged{"UpdateProviderHooks.ExplorerContentsChanged"};
+  TSeam<void(int root, const TSourceAddress&)> ExplorerRemoveNode{"UpdateProviderHooks.ExplorerRemoveNode"};
+  TSeam<void(int root, const TSourceAddress&)> ExplorerRenameNode{"UpdateProviderHooks.ExplorerRenameNode"};
+  TSeam<void(int root, const TSourceAddress&)> ExplorerAddNode{"UpdateProviderHooks.ExplorerAddNode"};
+  TSeam<void(int root, const TSourceAddress&)> ExplorerSetActiveFilter{"UpdateProviderHooks.ExplorerSetActiveFilter"};
+  TSeam<void(const TSourceAddress&)> ExplorerStartRename{"UpdateProviderHooks.ExplorerStartRename"};  // the active explorer
   // The save dialog.
-  std::function<bool()> SaveDialogVisible;
-  std::function<void(const TSourceAddress&)> SaveDialogRemoveNode;
-  std::function<void(const TSourceAddress&)> SaveDialogAddNode;
+  TSeam<bool()> SaveDialogVisible{"UpdateProviderHooks.SaveDialogVisible"};
+  TSeam<void(const TSourceAddress&)> SaveDialogRemoveNode{"UpdateProviderHooks.SaveDialogRemoveNode"};
+  TSeam<void(const TSourceAddress&)> SaveDialogAddNode{"UpdateProviderHooks.SaveDialogAddNode"};
   // The table windows: a change applied through a list bound for the occasion (flag 4), the
   // active one starts renaming, every open one of slots 1..50 rebuilds its streaming menu or
-  // sets its stream button (isStreamed tells whether the streamer runs for a source).
-  std::function<void(const TSourceAddress&, std::uint8_t flags, const TFixedWordList&)> TableApplyChange;
-  std::function<void(const TSourceAddress&)> TableStartRename;
+  // sets its stream button (isStreamed tells whether the streamer runs for a source). The
+  // stream button and menu belong to the table windows' own wiring, which fills those two.
+  TSeam<void(const TSourceAddress&, std::uint8_t flags, const TFixedWordList&)> TableApplyChange{"UpdateProviderHooks.TableApplyChange"};
+  TSeam<void(const TSourceAddress&)> TableStartRename{"UpdateProviderHooks.TableStartRename"};
   std::function<void()> TableRebuildStreamingMenus;
   std::function<void(const std::function<bool(const TSourceAddress&)>& isStreamed)> TableSetStreamButtons;
-  std::function<TActiveWindowKind()> ActiveWindow;
+  TSeam<TActiveWindowKind()> ActiveWindow{"UpdateProviderHooks.ActiveWindow"};
 
   // The alert and transaction operators' handlers (filled by start-up from the operators).
-  std::function<void(const TStockDataRef&)> AlertsDataArrived;
-  std::function<void(std::uint16_t, const TIntradayBuffer&)> AlertsQuoteArrived;
-  std::function<void()> AlertsSourceChanged;
-  std::function<void(std::uint16_t, const TIntradayBuffer&)> OrdersQuoteArrived;
+  TSeam<void(const TStockDataRef&)> AlertsDataArrived{"UpdateProviderHooks.AlertsDataArrived"};
+  TSeam<void(std::uint16_t, const TIntradayBuffer&)> AlertsQuoteArrived{"UpdateProviderHooks.AlertsQuoteArrived"};
+  TSeam<void()> AlertsSourceChanged{"UpdateProviderHooks.AlertsSourceChanged"};
+  TSeam<void(std::uint16_t, const TIntradayBuffer&)> OrdersQuoteArrived{"UpdateProviderHooks.OrdersQuoteArrived"};
 };
 extern TUpdateProviderHooks UpdateProviderHooks;
 

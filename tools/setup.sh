@@ -7,6 +7,7 @@ PACKAGES=(
   libbz2-dev qt6-base-dev libcurl4-openssl-dev
   libhowardhinnant-date-dev tzdata libcpp-httplib-dev
   fonts-dejavu-core fonts-liberation2 xvfb locales
+  libssl-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,11 @@
 #include "charting/forms/drawtoolform.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolBar>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -46,6 +51,50 @@ void Tdrawtoolform::FormCreate() {
   InitDrawFont();
   OnSelectDrawingStyle = [this](const TDrawing& d) { ShowDrawingStyle(d); };
   ShowDrawingStyle(DefaultDrawing);
+}
+
+namespace {
+
+// A picture of the drawing kind named by the action's last digit, for actions without one.
+QIcon DrawingKindIcon(int kind) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(Qt::black, 1));
+  switch (kind) {
+    case dkTrendLine: p.drawLine(2, 13, 13, 2); break;
+    case dkText: {
+      QFont f("Arial");
+      f.setPixelSize(13);
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "T");
+      break;
+    }
+    case dkEllipse: p.drawEllipse(1, 4, 13, 8); break;
+    case dkRectangle: p.drawRect(2, 4, 11, 8); break;
+    case dkCycleLines: p.drawArc(0, 4, 8, 16, 0, 180 * 16); p.drawArc(7, 4, 8, 16, 0, 180 * 16); break;
+    case dkFibRetracement:
+      for (int y : {2, 6, 9, 13}) p.drawLine(1, y, 14, y);
+      break;
+    case dkFibTimeZones:
+      for (int x : {1, 3, 6, 11}) p.drawLine(x, 1, x, 14);
+      break;
+    default: break;
+  }
+  return QIcon(pm);
+}
+
+}  // namespace
+
+void Tdrawtoolform::SetDrawingActions(const QList<QAction*>& actions) {
+  for (QAction* a : actions) {
+    if (!a || ui->ActionToolBar1->actions().contains(a)) continue;
+    const QString name = a->objectName();
+    if (a->icon().isNull() && !name.isEmpty()) a->setIcon(DrawingKindIcon(name.right(1).toInt()));
+    if (a->toolTip().isEmpty()) a->setToolTip(a->text().remove('&'));
+    ui->ActionToolBar1->addAction(a);
+  }
 }
 
 TDrawStyleControls Tdrawtoolform::Controls() const {

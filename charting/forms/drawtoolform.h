@@ -25,6 +25,8 @@ class Tdrawtoolform : public QWidget {
   Ui::Tdrawtoolform& Form() { return *ui; }
   // What the controls show now.
   TDrawStyleControls Controls() const;
+  // The main window's seven drawing actions onto the palette's tool bar (once each).
+  void SetDrawingActions(const QList<QAction*>& actions);
 
  public slots:
   void FormCreate();

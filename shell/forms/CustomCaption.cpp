@@ -11,6 +11,9 @@
 
 #include "shell/CustomCaption.h"
 #include "shell/forms/qtplatform.h"
+#include "shell/forms/sourcemenu.h"
+#include <QLayout>
+#include <QWindow>
 
 namespace quorin {
 
@@ -19,9 +22,10 @@ enum TButton { bStayOnTop, bMaximize, bMinimize, bClose, bRoll, bSave, bAdd, bRe
 enum TShown { sClose, sMaximize, sMinimize, sRoll, sSave };
 constexpr const char* kButtonNames[10] = {"StayOnTop", "Maximize", "Minimize", "Close", "Roll",
                                           "Save",      "Add",      "Remove",   "Chart", "Table"};
-// The roll button's arrows ($D9 unrolled, $DA rolled up in the Symbol font).
-const QString kRollUp = QString(QChar(0x25B2));
-const QString kRollDown = QString(QChar(0x25BC));
+// Button pictures by their image index (close 0, maximize 1, minimize 2, stay-on-top 3/4,
+// save 5, add 6, remove 7, chart 8, table 9, restore 10, roll up 11, roll down 12).
+constexpr int kGlyphOf[10] = {4, 1, 2, 0, 11, 5, 6, 7, 8, 9};
+constexpr int kBorder = 4;  // the sizing border of a window without a system frame
 }  // namespace
 
 TCustomCaption::TCustomCaption(QWidget* owner) : QFrame(owner) {
@@ -55,15 +59,10 @@ TCustomCaption::TCustomCaption(QWidget* owner) : QFrame(owner) {
                              tr("Open Chart"),  tr("Open Table")};
   for (int i = 0; i < 10; ++i) buttons_[i] = MakeButton(kButtonNames[i], hints[i], i == bMaximize ? 17 : 16);
   buttons_[bStayOnTop]->hide();
-  buttons_[bClose]->setText(QStringLiteral("x"));
-  buttons_[bMaximize]->setText(QStringLiteral("+"));
-  buttons_[bMinimize]->setText(QStringLiteral("_"));
-  buttons_[bRoll]->setText(kRollUp);
-  buttons_[bSave]->setText(QStringLiteral("S"));
-  buttons_[bAdd]->setText(QStringLiteral("+"));
-  buttons_[bRemove]->setText(QStringLiteral("-"));
-  buttons_[bChart]->setText(QStringLiteral("C"));
-  buttons_[bTable]->setText(QStringLiteral("T"));
+  for (int i = 0; i < 10; ++i) {
+    buttons_[i]->setIcon(CaptionGlyph(kGlyphOf[i]));
+    buttons_[i]->setIconSize(QSize(14, 14));
+  }
   connect(buttons_[bClose], &QToolButton::clicked, this, &TCustomCaption::CloseClick);
   connect(buttons_[bMaximize], &QToolButton::clicked, this, &TCustomCaption::MaximizeClick);
   connect(buttons_[bMinimize], &QToolButton::clicked, this, &TCustomCaption::MinimizeClick);
@@ -81,9 +80,15 @@ TCustomCaption::TCustomCaption(QWidget* owner) : QFrame(owner) {
   relay(bTable, &TCustomCaption::OnTableClick);
 
   if (owner != nullptr && owner->isWindow()) {
-    // The bar replaces the system title bar.
+    // The bar replaces the system title bar; the window keeps a border to size it by.
     owner->setWindowFlag(Qt::FramelessWindowHint, true);
     owner->setMinimumHeight(std::max(owner->minimumHeight(), captionHeight_));
+    owner->installEventFilter(this);
+    owner->setMouseTracking(true);
+    if (QLayout* l = owner->layout()) {
+      QMargins m = l->contentsMargins();
+      l->setContentsMargins(std::max(m.left(), kBorder), m.top(), std::max(m.right(), kBorder), std::max(m.bottom(), kBorder));
+    }
   }
   setFixedHeight(captionHeight_);
   Relayout();
@@ -198,7 +203,7 @@ void TCustomCaption::SetRolledUp(bool rolled) {
     form->resize(form->width(), unrolledHeight_);
   }
   rolledUp_ = rolled;
-  buttons_[bRoll]->setText(rolled ? kRollDown : kRollUp);
+  buttons_[bRoll]->setIcon(CaptionGlyph(rolled ? 12 : 11));
   if (OnRollClick) OnRollClick(this, rolled ? 1 : 0);
 }
 
@@ -218,9 +223,15 @@ void TCustomCaption::SetWindowText(const std::string& text) {
   TWindowPlace p;
   if (!ParseWindowPlace(text, p)) return;
   QWidget* form = window();
-  if (rolledUp_) SetRolledUp(false);
-  form->setGeometry(p.Bounds.left, p.Bounds.top, p.Bounds.width, p.Bounds.height);
-  if (p.RolledUp) SetRolledUp(true);
+  // A "0" in the rolled field does not unroll: a rolled window keeps its bar height and only
+  // takes the stored unrolled height for when it is rolled down.
+  if (rolledUp_) {
+    form->setGeometry(p.Bounds.left, p.Bounds.top, p.Bounds.width, form->height());
+    unrolledHeight_ = p.Bounds.height;
+  } else {
+    form->setGeometry(p.Bounds.left, p.Bounds.top, p.Bounds.width, p.Bounds.height);
+    if (p.RolledUp) SetRolledUp(true);
+  }
   form->setVisible(p.Visible);
 }
 
@@ -237,7 +248,7 @@ void TCustomCaption::ToggleMaximize() {
 void TCustomCaption::MaximizeClick() {
   if (OnMaximizeClick) OnMaximizeClick(this);
   else ToggleMaximize();
-  buttons_[bMaximize]->setText(window()->isMaximized() ? QStringLiteral("=") : QStringLiteral("+"));
+  buttons_[bMaximize]->setIcon(CaptionGlyph(window()->isMaximized() ? 10 : 1));
 }
 
 void TCustomCaption::MinimizeClick() {
@@ -281,7 +292,36 @@ void TCustomCaption::mouseReleaseEvent(QMouseEvent*) {
 
 void TCustomCaption::mouseDoubleClickEvent(QMouseEvent*) { BarDoubleClick(); }
 
+Qt::Edges TCustomCaption::BorderEdges(const QPoint& pos) const {
+  const QWidget* form = parentWidget();
+  Qt::Edges edges;
+  if (form == nullptr || !form->isWindow() || rolledUp_ || form->isMaximized()) return edges;
+  if (pos.x() < kBorder) edges |= Qt::LeftEdge;
+  if (pos.x() >= form->width() - kBorder) edges |= Qt::RightEdge;
+  if (pos.y() >= form->height() - kBorder) edges |= Qt::BottomEdge;
+  return edges;
+}
+
 bool TCustomCaption::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && parentWidget()->isWindow()) {
+    auto* form = parentWidget();
+    if (event->type() == QEvent::MouseMove) {
+      const Qt::Edges e = BorderEdges(static_cast<QMouseEvent*>(event)->position().toPoint());
+      if (e == (Qt::LeftEdge | Qt::BottomEdge) || e == (Qt::RightEdge | Qt::BottomEdge))
+        form->setCursor(e.testFlag(Qt::LeftEdge) ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor);
+      else if (e.testFlag(Qt::BottomEdge)) form->setCursor(Qt::SizeVerCursor);
+      else if (e) form->setCursor(Qt::SizeHorCursor);
+      else form->unsetCursor();
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      const Qt::Edges e = BorderEdges(m->position().toPoint());
+      if (e && m->button() == Qt::LeftButton && form->windowHandle() != nullptr) {
+        form->windowHandle()->startSystemResize(e);
+        return true;
+      }
+    }
+    return false;
+  }
   if (watched == renameEdit_) {
     if (event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);

@@ -108,6 +108,8 @@ class TCustomCaption : public QFrame {
   void BarDoubleClick();
   void ToggleMaximize();
   void FinishRename(bool accept);
+  // Which edges of the owner window a point of it lies on (the sizing border).
+  Qt::Edges BorderEdges(const QPoint& pos) const;
 
   std::string caption_, captionAdd_;
   TAddAlign addAlign_ = TAddAlign::Left;

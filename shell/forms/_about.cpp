@@ -1,6 +1,7 @@
 #include "shell/forms/_about.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
@@ -43,6 +44,10 @@ void Taboutform::FormCreate() {
   const int captionHeight = formcaption->height();
   ui_->Image1->move(ui_->Image1->x(), captionHeight + 2);
   setFixedHeight(captionHeight + ui_->Image1->height() + 4);
+  // "Check for Updates" whole in the style sheet's font, left of the Close button.
+  const int textWidth = ui_->updb->fontMetrics().horizontalAdvance(ui_->updb->text()) + 24;
+  const int width = std::max(ui_->updb->width(), textWidth);
+  ui_->updb->setGeometry(ui_->FlatButton1->x() - 8 - width, ui_->updb->y(), width, ui_->updb->height());
 }
 
 void Taboutform::FormActivate() {
@@ -54,10 +59,7 @@ bool Taboutform::UpdateButtonShown() const { return !ui_->updb->isHidden(); }
 void Taboutform::Button1Click() { close(); }
 
 void Taboutform::updbClick() {
-  if (StartProgramUpdate() == TUpdateStart::Started) {
-    if (OnTerminate) OnTerminate();
-    else QCoreApplication::quit();
-  }
+  if (StartProgramUpdate() == TUpdateStart::Started) OnTerminate();
 }
 
 void Taboutform::showEvent(QShowEvent* event) {

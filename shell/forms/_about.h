@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/seams.h"
+
 namespace Ui {
 class Taboutform;
 }
@@ -23,7 +25,9 @@ class Taboutform : public QWidget {
 
   TCustomCaption* formcaption = nullptr;
   // Ends the program once the launcher runs (the shell's quit; tests record it).
-  std::function<void()> OnTerminate;
+  // Ends the program once the update is accepted (the assembly closes the main window, so
+  // that the shutdown saves before the launcher starts).
+  TSeam<void()> OnTerminate{"Taboutform.OnTerminate"};
 
   void FormCreate();
   void FormActivate();

@@ -3,6 +3,7 @@
 // puts them into its grid and follows its list's callbacks.
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -18,6 +19,10 @@ namespace Ui {
 class Tactive_grid;
 }
 class QTableWidgetItem;
+class QAction;
+class QMenu;
+class QPagedPaintDevice;
+class QPrintPreviewDialog;
 
 namespace quorin {
 
@@ -51,6 +56,14 @@ class Tactive_grid : public QWidget {
 
   void LoadSetupList(int index);
   void SelectSetup(int index);
+  // The tool panel's setup commands; every file change goes through shell/columnsetups.
+  void SaveSetup();
+  void DeleteSetup();
+  void MakeDefaultSetup();
+  // The column box's tick: the box's group applied to this window's setup (not saved).
+  void ApplyColumnSelection();
+  // Shows the column box for this window at the given screen point, or hides it.
+  void ToggleColumnBox(const QPoint& globalPos);
   void BuildColumns();
   void Refresh();
   void StreamAllRows();
@@ -69,11 +82,46 @@ class Tactive_grid : public QWidget {
   void SetSimpleText(const std::string& text);
   std::string StatusBarText() const;
 
+  // Renaming the caption in place (OnRenameRequest); the rename goes to RenameSource.
+  void StartRename();
+  // Window width from the column widths (a top-level window only).
+  void FitWindowWidth();
+  // The print preview of the grid (kept open, not modal); its pages are drawn by RenderPages.
+  QPrintPreviewDialog* PrintPreview();
+  int RenderPages(QPagedPaintDevice* device);
+  // A docked table keeps its caption bar, without moving, close, stay-on-top and roll.
+  void ApplyDockedCaption();
+  QMenu* GridPopup() const { return gridPop_; }
+  // The stocks of the selected rows, in row order.
+  TFixedWordList SelectedStocks() const;
+  // Ctrl+C, Ctrl+X, Ctrl+V and keypad 2/8 as the grid receives them.
+  bool GridKey(int key, Qt::KeyboardModifiers modifiers);
+  // Fills the popup for a grid row (-1: the header row) as a right click there does.
+  void PreparePopup(int row);
+  // What a drag of the selected rows carries: DragSource = the list's source, DragList = the
+  // selected stocks (origin -2); the returned bytes are the drag's source address.
+  QByteArray PrepareDrag();
+  // Adds the dragged stocks (SharedSources.DragList) as a drop does.
+  void DropDragged();
+
   // Cell text, colour code and stock of a row.
   std::string CellText(int row, int column) const;
   int CellCode(int row, int column) const;
   int RowStock(int row) const;
   int DataRowCount() const;
+
+  // ---- the stream button and its menu ("Datek", never shown, and "Yahoo") ----
+  // Shows the button when broker streaming or CSV polling is offered; it is down when the
+  // list's source is in the streamer's or the fetcher's source list.
+  void StreamButtonUpdate();
+  // The menu follows the settings and the fetcher list ("Yahoo" shown with FetchEnabled,
+  // ticked while the source is fetched).
+  void RebuildStreamingMenu();
+  // Pressed or released from outside (the hub, when the streamer starts or stops).
+  void SetStreamButton(bool down);
+  bool StreamButtonDown() const;
+  bool StreamButtonShown() const;
+  QAction* StreamMenuItem(int index) const;  // 0 "Datek", 1 "Yahoo"
 
  public slots:
   void gridHeaderClick(int column);
@@ -82,9 +130,23 @@ class Tactive_grid : public QWidget {
   void configboxChange(int index);
   void filterbuttonClick();
   void rownumbersClick();
+  // A click on the stream button: the broker stream of the list when broker streaming is
+  // offered, otherwise the fetcher (as "Yahoo").
+  void streambuttonClick();
+  // "Yahoo" chosen in the stream menu: the list's source joins or leaves the fetcher list.
+  void yahooClick();
+  void savesetupClick();
+  void deletesetupClick();
+  void defaultsetupClick();
+  void printbuttonClick();
+  void gridColumnMoved(int logical, int oldVisual, int newVisual);
+  void gridColumnResized(int logical, int oldSize, int newSize);
+  void gridContextMenu(const QPoint& pos);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -96,9 +158,21 @@ class Tactive_grid : public QWidget {
   void ApplyScheme();
   void FitColumns();
 
+  void SetupStreamControls();
+  void SetFetching(bool on);
+  QAction* streamDatek_ = nullptr;
+  QAction* streamYahoo_ = nullptr;
+  void CaptionActive(bool active);
+  void StartDrag();
+
   int sortColumn_ = -1;
   bool sortAscending_ = true;
   TSchedulerTimer statusClear_;
+  TSchedulerTimer dragRecency_;
+  QMenu* gridPop_ = nullptr;
+  QPoint pressPos_;
+  bool pressed_ = false;
+  bool fitting_ = false;
 };
 
 // Slots 0..50; nullptr = free. Slot 0 is the hidden window of start-up.
@@ -114,7 +188,20 @@ int OpenTableWindow(int list);
 Tactive_grid* ShowListTable(int list);
 // Binds the table part of ShowSourceHooks (main table, table requests).
 void InstallTableHooks();
+// Binds the hub's table-window hooks for the stream buttons and menus (the streamer's state
+// changes and the quote support's).
+void InstallTableStreamHooks();
 // Closes every opened table window, slots 1..50 (shutdown and tests).
 void CloseTableWindows();
+// The hub's flag-4 changes (scan results, drops, pastes, cuts, removes): applied through the
+// list of the source (ApplySourceChange), which tells every window showing it.
+void TableApplyChange(const TSourceAddress& address, std::uint8_t flags, const TFixedWordList& stocks);
+// The active table window starts renaming its caption when it shows the source.
+void TableStartRename(const TSourceAddress& address);
+// The table window that holds the focus (the docked main table counts), or nullptr.
+Tactive_grid* ActiveTableWindow();
+// The column box the table windows share (set by the explorer wiring).
+class Tcolumnsbox;
+extern Tcolumnsbox* ColumnBox;
 
 }  // namespace quorin

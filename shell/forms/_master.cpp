@@ -9,6 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include "market_data/_tslist.h"
 #include "market_data/dataevents.h"
@@ -27,7 +31,7 @@ Tmaster::Tmaster(QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::Tmaster>()),
       director_(TStatusDirector::THooks{
-          {},
+          [] { return ProgramReady.load(); },
           [](const std::string& text) {
             if (MainTableWindow != nullptr) MainTableWindow->SetSimpleText(text);
           },
@@ -35,7 +39,7 @@ Tmaster::Tmaster(QWidget* parent)
             ui->bigstat->setText(ToQ(text));
             ui->bigstat->show();
           },
-          {}}) {
+          [this](const std::deque<std::string>& lines) { ShowActivities(lines); }}) {
   ui->setupUi(this);
   smb = ui->smb;
   setAutoFillBackground(true);
@@ -71,6 +75,8 @@ Tmaster::Tmaster(QWidget* parent)
   connect(ui->OpenCharts, &QToolButton::pressed, this, &Tmaster::OpenChartsMouseDown);
   connect(ui->OpenGrids, &QToolButton::pressed, this, &Tmaster::OpenGridsMouseDown);
   connect(ui->IndiShow, &QToolButton::clicked, this, &Tmaster::IndiShowClick);
+  ui->IndiShow->setCheckable(true);
+  ui->FlatPanel1->installEventFilter(this);
   ToolCaptions[4] = formcaption;
 }
 
@@ -240,7 +246,30 @@ void Tmaster::UpdateOpenButtons() {
 }
 
 void Tmaster::IndiShowClick() {
-  if (SetIndicesPanelVisible) SetIndicesPanelVisible(ui->IndiShow->isChecked());
+  SetIndicesPanelVisible(ui->IndiShow->isChecked());
+}
+
+void Tmaster::SetIndicesButton(bool down) { ui->IndiShow->setChecked(down); }
+bool Tmaster::IndicesButtonDown() const { return ui->IndiShow->isChecked(); }
+
+void Tmaster::SetMainTitle() {
+  static const char* const title = "Quorin : Omvel";
+  setWindowTitle(QString::fromLatin1(title));
+  formcaption->SetCaption(title);
+  formcaption->SetButtonMaximize(true);
+  formcaption->SetButtonRoll(false);
+  ui->OpenGrids->hide();
+  // Sizeable, no narrower than the symbol-box panel, at most the screen height less 100.
+  setMinimumWidth(ui->FlatPanel1->width());
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) setMaximumHeight(screen->geometry().height() - 100);
+}
+
+void Tmaster::ShrinkToStrip() {
+  ui->toppanel->hide();
+  setMinimumHeight(50);
+  setMaximumHeight(50);
+  resize(width(), 50);
 }
 
 void Tmaster::formcaptionRollClick(int rolled) { ui->FlatPanel1->setVisible(rolled != 1); }
@@ -336,6 +365,16 @@ void Tmaster::closeEvent(QCloseEvent* event) {
 void Tmaster::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) ShowHelpTopic("html/0main.htm");
   QWidget::keyReleaseEvent(event);
+}
+
+bool Tmaster::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ui->FlatPanel1 && e->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    // The window system moves the window by its caption while the button is held.
+    if (QWindow* handle = windowHandle()) handle->startSystemMove();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 bool Tmaster::event(QEvent* e) {

@@ -5,12 +5,14 @@
 
 #include <QWidget>
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 #include "shell/_master_logic.h"
 
 namespace Ui {
@@ -53,8 +55,9 @@ class Tmaster : public QWidget {
   std::function<bool()> CloseRequested;
   // Items of the open-windows menu: (caption, bring to front). Charts and tables.
   std::function<std::vector<std::pair<std::string, std::function<void()>>>()> OpenChartItems;
-  std::function<void(bool visible)> SetIndicesPanelVisible;
-  std::function<bool()> IndicesPanelVisible;
+  TSeam<void(bool visible)> SetIndicesPanelVisible{"Tmaster.SetIndicesPanelVisible"};
+  // The status window's activity list gets the director's last two lines.
+  TSeam<void(const std::deque<std::string>& lines)> ShowActivities{"Tmaster.ShowActivities"};
 
   TStatusDirector& Director() { return director_; }
   // Starts the director and the clock on the installed scheduler.
@@ -63,6 +66,13 @@ class Tmaster : public QWidget {
   // Docks a table window (the main table) below the bars.
   void DockTable(Tactive_grid* table);
   std::string CaptionAddText() const;
+  // The title "Quorin : Omvel", the caption bar's settings and the sizes of the running program.
+  void SetMainTitle();
+  // The closing strip: 50 pixels high, without the symbol box and the menu.
+  void ShrinkToStrip();
+  // The indices-panel button follows the panel.
+  void SetIndicesButton(bool down);
+  bool IndicesButtonDown() const;
 
   // Environment/tools: line -> the caption bar whose WindowText it stores (0, 1, 4, 5, 6) or
   // the window whose bounds and visibility it stores (2, 3).
@@ -95,6 +105,8 @@ class Tmaster : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  // Dragging FlatPanel1 moves the window (boxbarMouseDown).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QAction* AddAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});

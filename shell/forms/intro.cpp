@@ -48,7 +48,7 @@ void Tintro::waitstartTimer() {
     waitstart->stop();
     ui_->progress->setValue(0);
     hide();
-    if (OnHandOver) OnHandOver();
+    OnHandOver();
   }
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/seams.h"
+
 class QTimer;
 
 namespace Ui {
@@ -22,7 +24,7 @@ class Tintro : public QWidget {
   ~Tintro() override;
 
   // Shows the main window (called once, when the program is ready).
-  std::function<void()> OnHandOver;
+  TSeam<void()> OnHandOver{"Tintro.OnHandOver"};
   QTimer* waitstart = nullptr;
 
   void FormCreate();

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstring>
@@ -21,6 +22,11 @@
 #include "market_data/settings.h"
 #include "market_data/sourcekinds.h"
 #include "platform/help.h"
+#include "market_data/_tslist.h"
+#include "shell/CustomCaption.h"
+#include "shell/_active_grid_logic.h"
+#include "shell/forms/CustomCaption.h"
+#include "shell/forms/sourcemenu.h"
 #include "shell/quickactions.h"
 #include "ui_sourceexplorer.h"
 
@@ -32,7 +38,21 @@ constexpr int kAddressRole = Qt::UserRole;
 constexpr int kIndexRole = Qt::UserRole + 1;  // a list item's line in its node's data file
 constexpr int kStockRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;  // the kind's glyph in the image store
-const char* const kSourceMime = "application/x-quorin-source";
+constexpr int kStateRole = Qt::UserRole + 4;  // the state image: 1 the active database filter
+const char* const kSourceMime = SourceDragMime;
+
+// A kind's glyph, with the state mark of the active filter drawn over it.
+QIcon RowIcon(int image, int state) {
+  if (state != 1) return SourceKindIcon(image);
+  QPixmap p = SourceKindIcon(image).pixmap(16, 16);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(Qt::darkGreen, 1));
+  g.setBrush(QColor(0, 200, 0));
+  g.drawEllipse(8, 8, 7, 7);
+  g.end();
+  return QIcon(p);
+}
 
 // Windows-1252 0x80..0x9F; the rest of the page is Latin-1.
 constexpr char16_t kHighControls[32] = {
@@ -62,6 +82,7 @@ QTreeWidgetItem* NewItem(const TExplorerRow& row) {
   item->setText(0, CodePageToQString(row.Caption));
   item->setData(0, kAddressRole, AddressBytes(row.Address));
   item->setData(0, kImageRole, row.Image);
+  item->setIcon(0, RowIcon(row.Image, 0));
   if (CanRenameExplorerNode(row.Address)) item->setFlags(item->flags() | Qt::ItemIsEditable);
   for (const TExplorerRow& c : row.Children) item->addChild(NewItem(c));
   return item;
@@ -171,6 +192,16 @@ void RemoveTreeItem(QTreeWidget* tree, const TSourceAddress& address) {
 TSource::TSource(TQuickActions& actions, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), ui_(std::make_unique<Ui::TSource>()), actions_(actions) {
   ui_->setupUi(this);
+  ui_->FormCaption->hide();
+  FormCaption = new TCustomCaption(this);
+  ui_->layout->insertWidget(0, FormCaption);
+  FormCaption->SetButtonMaximize(false);
+  FormCaption->SetButtonSave(true);
+  FormCaption->SetButtonSaveHint("Show/Hide Stock - Explorer");
+  FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Blue));
+  FormCaption->OnSaveClick = [this](TCustomCaption*) { FormCaptionSaveClick(); };
+  FormCaption->OnRollClick = [this](TCustomCaption*, int rolled) { ui_->bottompanel->setVisible(rolled == 0); };
+  FormCaption->OnSuggestProcessMessages = [](TCustomCaption*) { QCoreApplication::processEvents(); };
   ui_->list->hide();
   ui_->filterbutton->hide();
   quickmenu_ = new QToolBar(this);
@@ -209,6 +240,7 @@ TSource::TSource(TQuickActions& actions, QWidget* parent)
 }
 
 TSource::~TSource() {
+  ReleaseSymbolList();
   if (actions_.ExplorerMenuOwner == this) {
     actions_.Hooks.UpdateExplorerMenu = nullptr;
     actions_.ExplorerMenuOwner = nullptr;
@@ -216,6 +248,9 @@ TSource::~TSource() {
 }
 
 QTreeWidget* TSource::Tree() const { return ui_->names; }
+QListWidget* TSource::List() const { return ui_->list; }
+
+int TSource::StateImage(const QTreeWidgetItem* item) { return item ? item->data(0, kStateRole).toInt() : 0; }
 
 std::string TSource::StatusText() const { return QStringToCodePage(ui_->status->text()); }
 
@@ -227,6 +262,7 @@ void TSource::Init(int rootIndex) {
   ui_->filterbutton->hide();
   const std::string caption = SourceNodeOf(RootOf(rootIndex)).Caption;
   ui_->captionText->setText(CodePageToQString(caption));
+  FormCaption->SetCaption(caption);
   setWindowTitle(CodePageToQString(caption));
   BuildQuickBar();
   BuildTree();
@@ -280,12 +316,13 @@ void TSource::RenameNode(const TSourceAddress& address, bool create) {
 }
 
 void TSource::MarkActiveFilter(const TSourceAddress& address) {
+  if (!ProgramReady) return;
   QTreeWidgetItem* active = FindTreeItem(ui_->names, address, false);
   updatingTree_ = true;
   for (QTreeWidgetItemIterator it(ui_->names); *it; ++it) {
-    QFont f = (*it)->font(0);
-    f.setBold(*it == active);
-    (*it)->setFont(0, f);
+    const int state = *it == active ? 1 : 0;
+    (*it)->setData(0, kStateRole, state);
+    (*it)->setIcon(0, RowIcon((*it)->data(0, kImageRole).toInt(), state));
   }
   updatingTree_ = false;
 }
@@ -314,16 +351,15 @@ void TSource::FillList(const std::vector<TExplorerListItem>& items) {
     item->setData(kStockRole, it.Stock);
     item->setData(kImageRole, it.Image);
     if (lines) item->setFlags(item->flags() | Qt::ItemIsEditable);
+    if (it.Stock < 0) continue;
     const std::string progress = FillProgressText(i, n);
-    if (!progress.empty() && it.Stock >= 0) {
-      ui_->status->setText(CodePageToQString(progress));
-      // The window stays responsive while a long list fills; a new selection restarts it.
-      list->blockSignals(false);
-      QCoreApplication::processEvents();
-      list->blockSignals(true);
-      if (Closing) break;
-      if (SelectionChanged && !SameSource(filling, SelectedSource)) break;
-    }
+    if (!progress.empty()) ui_->status->setText(CodePageToQString(progress));
+    // The window stays responsive while a long list fills; a new selection restarts it.
+    list->blockSignals(false);
+    QCoreApplication::processEvents();
+    list->blockSignals(true);
+    if (Closing) break;
+    if (SelectionChanged && !SameSource(filling, SelectedSource)) break;
   }
   list->setSortingEnabled(true);
   list->sortItems();
@@ -349,19 +385,15 @@ void TSource::ShowContents(const TSourceAddress& address) {
   for (;;) {
     const TSourceAddress current = SelectedSource;
     switch (ExplorerListContents(current)) {
-      case TListContents::Stocks: {
-        auto stocks = std::make_unique<TFixedWordList>();
-        stocks->Init();
-        ResolveSourceStocks(current, *stocks);
-        TWordList words;
-        for (int i = 0; i < stocks->Count; ++i) words.Add(stocks->Items[i]);
-        FillList(ExplorerStockItems(words));
+      case TListContents::Stocks:
+        FillStocks();
         break;
-      }
       case TListContents::Lines:
+        ReleaseSymbolList();
         FillList(ExplorerLineItems(current));
         break;
       case TListContents::None:
+        ReleaseSymbolList();
         break;
     }
     if (Closing || !SelectionChanged || SameSource(current, SelectedSource)) break;
@@ -370,6 +402,42 @@ void TSource::ShowContents(const TSourceAddress& address) {
   }
   ShowCountText();
   Filling = false;
+}
+
+void TSource::ReleaseSymbolList() {
+  if (ListNumber < 0 || ListNumber >= SymbolListCount) {
+    ListNumber = 255;
+    return;
+  }
+  tslist* l = SymbolLists[static_cast<std::size_t>(ListNumber)];
+  ListNumber = 255;
+  if (l == nullptr) return;
+  try {
+    l->RemoveListener(lkExplorer, 0);
+  } catch (const std::exception&) {
+    // A list file that cannot be written keeps its stocks; the list is free all the same.
+  }
+}
+
+// A stock list is shown through a symbol list that this window listens to, so that what the
+// list shows follows every change of its stocks (drops, pastes, scans) while it is shown.
+void TSource::FillStocks() {
+  ReleaseSymbolList();
+  const int list = OpenSymbolList(SelectedSource, -1);
+  if (list < 0) {
+    ui_->status->setText(CodePageToQString(NoFreeListText()));
+    return;
+  }
+  ListNumber = list;
+  tslist* l = SymbolLists[static_cast<std::size_t>(list)];
+  if (l->Filtered) {
+    l->Filtered = false;
+    l->Refill("");
+  }
+  l->AttachExplorer([this](std::uint8_t flags, const TFixedWordList& stocks) {
+    if (!Filling) ContentsChanged(SelectedSource, flags, stocks);
+  }, RootIndex);
+  FillList(ExplorerStockItems(l->Stocks()));
 }
 
 void TSource::ShowCountText() {
@@ -576,6 +644,13 @@ void TSource::keyReleaseEvent(QKeyEvent* event) {
   QWidget::keyReleaseEvent(event);
 }
 
+void TSource::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Blue));
+  else if (!Closing) FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
+}
+
 void TSource::closeEvent(QCloseEvent* event) {
   // An explorer lives until the shutdown; closing only hides it.
   event->ignore();
@@ -626,6 +701,10 @@ void TSource::namesMouseDown(QObject* from, const QPoint& pos) {
   st.DragSource = dragged;
   pressed_ = true;
   pressPos_ = pos;
+}
+
+bool TSource::DropAt(QObject* over, const QPoint& pos) {
+  return ExplorerPerformDrop(SharedSources.DragSource, DropTarget(over, pos));
 }
 
 TSourceAddress TSource::DropTarget(QObject* over, const QPoint& pos) const {
@@ -683,8 +762,7 @@ bool TSource::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       if (!viewport) break;
       auto* de = static_cast<QDropEvent*>(event);
-      if (de->mimeData()->hasFormat(kSourceMime) &&
-          ExplorerPerformDrop(SharedSources.DragSource, DropTarget(watched, de->position().toPoint())))
+      if (de->mimeData()->hasFormat(kSourceMime) && DropAt(watched, de->position().toPoint()))
         de->acceptProposedAction();
       else
         de->ignore();
@@ -705,20 +783,11 @@ void TSource::SaveState() {
   std::vector<TSourceAddress> expanded;
   for (int i = 0; i < ui_->names->topLevelItemCount(); ++i) CollectExpanded(ui_->names->topLevelItem(i), expanded);
   SaveExpandedNodes(RootIndex, expanded);
-  const QRect g = geometry();
-  SaveExplorerWindowText(RootIndex, IntToStr(g.left()) + "," + IntToStr(g.top()) + "," + IntToStr(g.width()) + "," +
-                                        IntToStr(g.height()) + "," + (isVisible() ? "1" : "0"));
+  SaveExplorerWindowText(RootIndex, FormCaption->WindowText());
 }
 
 void TSource::LoadState() {
-  const TStringList parts = SplitString(LoadExplorerWindowText(RootIndex), ",");
-  int v[5] = {};
-  bool ok = parts.size() == 5;
-  for (std::size_t i = 0; ok && i < 5; ++i) ok = TryStrToInt(parts[i], v[i]);
-  if (ok && v[2] > 0 && v[3] > 0) {
-    setGeometry(v[0], v[1], v[2], v[3]);
-    if (v[4]) show();
-  }
+  FormCaption->SetWindowText(LoadExplorerWindowText(RootIndex));
   if (!AutoReopenWindows || !std::filesystem::exists(ExpandedNodesFile(RootIndex))) return;
   for (const TSourceAddress& a : LoadExpandedNodes(RootIndex))
     if (QTreeWidgetItem* item = FindNode(a, false)) item->setExpanded(true);

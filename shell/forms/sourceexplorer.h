@@ -13,6 +13,7 @@
 #include "market_data/sources.h"
 #include "shell/explorerlogic.h"
 
+class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QToolBar;
@@ -26,6 +27,7 @@ class TSource;
 namespace quorin {
 
 class TQuickActions;
+class TCustomCaption;
 
 // Windows-1252 bytes to and from the text of a control.
 QString CodePageToQString(const std::string& text);
@@ -54,6 +56,9 @@ class TSource : public QWidget {
   TSourceAddress SelectedSource;
   bool SelectionChanged = false;
   bool Filling = false;
+  // The symbol list bound while the list shows a stock list; 255 = none.
+  int ListNumber = 255;
+  TCustomCaption* FormCaption = nullptr;
 
   void Init(int rootIndex);
   void BuildTree(QTreeWidget* tree = nullptr);
@@ -76,7 +81,13 @@ class TSource : public QWidget {
   void LoadState();
   void SaveState();
 
+  // Performs the drop of the current drag (SharedSources.DragSource and DragList) at a point of
+  // the tree's or the list's viewport, as a drop there does; false when it is refused.
+  bool DropAt(QObject* viewport, const QPoint& pos);
   QTreeWidget* Tree() const;
+  QListWidget* List() const;
+  // The state image of a tree row: 1 marks the active database filter.
+  static int StateImage(const QTreeWidgetItem* item);
   QToolBar* QuickBar() const { return quickmenu_; }
   // The bar's shown items (2k start, 2k + 1 stop of pair k), for tests and tooltips.
   std::vector<int> ShownBarItems() const { return shownItems_; }
@@ -86,6 +97,7 @@ class TSource : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;  // FormActivate / FormDeactivate
 
  private slots:
   void namesChange();
@@ -104,6 +116,8 @@ class TSource : public QWidget {
   void FillList(const std::vector<TExplorerListItem>& items);
   std::vector<TExplorerListItem> ListItems() const;
   void SetEditable(QTreeWidgetItem* item);
+  void ReleaseSymbolList();
+  void FillStocks();
 
   std::unique_ptr<Ui::TSource> ui_;
   TQuickActions& actions_;

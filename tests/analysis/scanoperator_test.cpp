@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "market_data/_tslist.h"
 #include "market_data/croutines.h"
 #include "tests/analysis/scanoperator_fixture.h"
 
@@ -35,6 +37,7 @@ class ScanTest : public test::OperatorRootTest {
   }
   void TearDown() override {
     op_.reset();
+    tables_.clear();
     OperatorRootTest::TearDown();
   }
 
@@ -45,6 +48,33 @@ class ScanTest : public test::OperatorRootTest {
     if (!conditions.empty()) SaveConditions(criteria, conditions);
     return scan;
   }
+  // What the program makes of the published contents: a table showing each result list
+  // follows every change, and a list bound for the occasion applies it and saves it to the
+  // node (flag 4). The recorded events go on being kept.
+  void FeedListsAndTables() {
+    OnSourceContentsChanged.Bind(this, [this](const TSourceAddress& a, std::uint8_t flags, const TFixedWordList& l) {
+      contents.push_back({SourceToText(a), flags, test::ListEntries(l)});
+      auto& table = tables_[SourceToText(a)];
+      if (!table) {
+        table = std::make_unique<tslist>();
+        table->Bind(0, a, true, false, -1);
+      }
+      table->ApplyChange(flags & ~cfApply, l);
+      if (flags & cfApply) {
+        tslist occasion;
+        occasion.Bind(0, a, true, false, -1);
+        occasion.ApplyChange(flags, l);
+        occasion.SaveToSource();
+      }
+    });
+  }
+  std::vector<std::uint16_t> TableStocks(const TSourceAddress& node) {
+    auto& table = tables_[SourceToText(node)];
+    if (!table) return {};
+    const TWordList& w = table->Stocks();
+    return std::vector<std::uint16_t>(w.Items.begin(), w.Items.begin() + w.Count);
+  }
+
   TScanOperator& Op() {
     if (!op_) {
       op_ = std::make_unique<TScanOperator>();
@@ -66,11 +96,13 @@ class ScanTest : public test::OperatorRootTest {
 
   TSourceAddress scan_;
   std::unique_ptr<TScanOperator> op_;
+  std::map<std::string, std::unique_ptr<tslist>> tables_;
   std::vector<std::string> visited;
   int menuUpdates = 0;
 };
 
 TEST_F(ScanTest, ScanThreadFillsTheThreeResultListsOfTheFilteredDatabase) {
+  FeedListsAndTables();
   Op().Start(scan_);
   ASSERT_TRUE(Op().Running());
   Op().WaitUntilIdle();
@@ -100,6 +132,8 @@ TEST_F(ScanTest, ScanThreadFillsTheThreeResultListsOfTheFilteredDatabase) {
     EXPECT_TRUE(events[0].Stocks.empty());
     EXPECT_EQ(events[1].Flags, 37);
     EXPECT_EQ(events[1].Stocks, c.stocks);
+    EXPECT_EQ(LoadStocks(ChildSource(result, c.child)), c.stocks);  // the stored list
+    EXPECT_EQ(TableStocks(ChildSource(result, c.child)), c.stocks);  // a table showing it
   }
   EXPECT_EQ(StatusText.Get(), "Filtered Database Scan Ended");
   EXPECT_EQ(StatusWindowText.Get(), "Clear");
@@ -199,6 +233,7 @@ TEST_F(ScanTest, DamagedCriteriaEndTheScanWithAReason) {
 TEST_F(ScanTest, ScanThreadPublishesPassingStocksInPortionsOfAHundred) {
   StockDatabase->LastIndex = 249;
   for (int i = 0; i < 250; ++i) WriteCloses(static_cast<std::uint16_t>(i), {20, 20, 20, 20});
+  FeedListsAndTables();
   TSourceAddress database = scan_;
   database.Scope = ssDatabase;
   Op().Drop(scan_, database);
@@ -215,6 +250,77 @@ TEST_F(ScanTest, ScanThreadPublishesPassingStocksInPortionsOfAHundred) {
   EXPECT_EQ(flags, (std::vector<int>{68, 13, 13, 37}));
   EXPECT_EQ(sizes, (std::vector<int>{0, 100, 100, 50}));
   EXPECT_EQ(events[3].Stocks.back(), 249);  // the last stock is visited
+  std::vector<std::uint16_t> all(250);
+  for (int i = 0; i < 250; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
+  EXPECT_EQ(LoadStocks(ChildSource(result, 0)), all);
+  EXPECT_EQ(TableStocks(ChildSource(result, 0)), all);
+  EXPECT_TRUE(LoadStocks(ChildSource(result, 1)).empty());  // passed one bar before as well
+}
+
+// The stocks are evaluated on several threads; what is published, in which portions and order,
+// with which progress, is what one thread gives (three bars each, like the fixture's, whose
+// newest bars the database holds). Stocks with i % 7 == 3 have no data, i % 4 == 0
+// fell below the line on the newest bar, the others rose through it or stayed above it.
+TEST_F(ScanTest, ScanThreadOnEveryCoreGivesTheOneThreadResults) {
+  constexpr int kCount = 170;
+  StockDatabase->LastIndex = kCount - 1;
+  std::vector<std::uint16_t> passing, fresh, gone;
+  for (int i = 0; i < kCount; ++i) {
+    const auto s = static_cast<std::uint16_t>(i);
+    if (i % 7 == 3) continue;
+    if (i % 4 == 0) {
+      WriteCloses(s, {20, 20, 10});
+      gone.push_back(s);
+    } else if (i % 4 == 1) {
+      WriteCloses(s, {10, 10, 20});
+      fresh.push_back(s);
+      passing.push_back(s);
+    } else {
+      WriteCloses(s, {20, 20, 20});
+      passing.push_back(s);
+    }
+  }
+  ASSERT_GT(passing.size(), 100u);
+  ASSERT_LT(passing.size(), 200u);
+  struct Seen {
+    std::string address;
+    int flags;
+    std::vector<std::uint16_t> stocks;
+    int progress;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  OnSourceContentsChanged.Bind(this, [&](const TSourceAddress& a, std::uint8_t flags, const TFixedWordList& l) {
+    seen.push_back({SourceToText(a), flags, test::ListEntries(l), ProgressPercent.load()});
+  });
+  TSourceAddress database = scan_;
+  database.Scope = ssDatabase;
+  std::vector<std::vector<Seen>> runs;
+  for (int workers : {1, 8, 0}) {
+    SCOPED_TRACE(workers);
+    seen.clear();
+    ProgressPercent.store(-1);
+    Op().ScanWorkers = workers;
+    Op().Drop(scan_, database);
+    Op().WaitUntilIdle();
+    runs.push_back(seen);
+    EXPECT_EQ(StatusWindowText.Get(), "Clear");
+  }
+  ASSERT_EQ(runs[0].size(), 9u);  // emptied, a portion of 100, the rest; three lists each
+  EXPECT_EQ(runs[0][3].stocks.size(), 100u);
+  EXPECT_EQ(runs[0][3].flags, 13);
+  EXPECT_EQ(runs[0][6].flags, 37);
+  EXPECT_EQ(runs[0][6].progress, 100);
+  std::vector<std::uint16_t> published[3];
+  for (const Seen& e : runs[0])
+    for (int k = 0; k < 3; ++k)
+      if (e.address == SourceToText(ChildSource(ChildSource(ChildSource(scan_, 0), 0), k)))
+        published[k].insert(published[k].end(), e.stocks.begin(), e.stocks.end());
+  EXPECT_EQ(published[0], passing);
+  EXPECT_EQ(published[1], fresh);
+  EXPECT_EQ(published[2], gone);
+  EXPECT_TRUE(runs[1] == runs[0]);
+  EXPECT_TRUE(runs[2] == runs[0]);
 }
 
 // A set-data operator that reports itself busy for a few looks and records what it is asked.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "charting/_chartpoints.h"
 #include "charting/chartcommands.h"
 #include "charting/indicatorengine.h"
@@ -305,6 +307,71 @@ TEST_F(ChartWindowLogic, DroppingSystemMarkersIsRefused) {
   EXPECT_EQ(window->controls.StatusLabel, "Add System-Markation by clicking on the Robot in the toolbar below");
   EXPECT_TRUE(Chart1DragOver("price_box", false));
   EXPECT_FALSE(Chart1DragOver("Edit1", false));
+}
+
+TEST_F(ChartWindowLogic, PaneHeightsWithoutRoomKeepTheStoredPercentages) {
+  WriteQuotes(0, 40);
+  LoadList({0});
+  TChartWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  window->FormResize(450);
+  window->w.panecount = 2;
+  window->percent = {60, 40, 0, 0};
+  window->setmode();
+  struct Case {
+    int height;
+    std::array<int, 4> saved;
+  };
+  // At the minimum height (50) and below there is no room: the percentages stay; with room
+  // they are measured from the panes.
+  const Case cases[] = {{50, {60, 40, 0, 0}}, {30, {60, 40, 0, 0}}, {0, {60, 40, 0, 0}}, {450, {60, 39, 0, 0}}};  // 450: the splitter takes 3 pixels
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    window->FormResize(c.height);
+    for (const TPaneLayout& l : window->layout) EXPECT_GE(l.Height, 0);
+    window->OnSplitChange({0, 0, 0, 0});
+    if (c.height > BottomBarHeight) window->percent = {60, 40, 0, 0};  // a real move at room
+    const std::string file = Paths.Chart + "7.gfx";
+    grp_saveall(*window, file);
+    EXPECT_EQ(window->percent, c.saved);
+    // Loading the set brings both panes back.
+    window->FormResize(450);
+    ASSERT_TRUE(grp_load(*window, file));
+    EXPECT_EQ(window->percent, c.saved);
+    EXPECT_TRUE(window->layout[0].Visible);
+    EXPECT_GT(window->layout[0].Height, 0);
+    window->w.panecount = 2;
+    window->setmode();
+  }
+}
+
+TEST_F(ChartWindowLogic, TheShippedSetZeroDrawsCandlesAndVolume) {
+  WriteQuotes(0, 80);
+  LoadList({0});
+  std::filesystem::copy_file(std::string(QUORIN_SOURCE_DIR) + "/dist/Chart/0.gfx", Paths.Chart + "0.gfx",
+                             std::filesystem::copy_options::overwrite_existing);
+  TChartWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->w.panecount, 2);
+  EXPECT_EQ(window->percent, (std::array<int, 4>{70, 30, 0, 0}));
+  const int candles = FindGroupByKind(window->w, 2);
+  const int volume = FindGroupByKind(window->w, 14);
+  ASSERT_GE(candles, 0);
+  ASSERT_GE(volume, 0);
+  const _group& c = window->w.groups.groups[static_cast<std::size_t>(candles)];
+  const _group& v = window->w.groups.groups[static_cast<std::size_t>(volume)];
+  EXPECT_EQ(c.pane, &window->w.Pane(1));
+  EXPECT_EQ(v.pane, &window->w.Pane(2));
+  // The kinds' parameters as the shipped indicator table holds them.
+  const TStringList shipped = LoadLines(std::string(QUORIN_SOURCE_DIR) + "/dist/Data/indicators.cfg");
+  ASSERT_EQ(shipped.size(), 34u);
+  EXPECT_EQ(FormatIndicatorParams(c.parameters), shipped[2]);
+  EXPECT_EQ(FormatIndicatorParams(v.parameters), shipped[14]);
+  ASSERT_NE(c.series[0], nullptr);
+  ASSERT_NE(v.series[0], nullptr);
+  EXPECT_NE(dynamic_cast<TCandleSeries*>(c.series[0]), nullptr);
+  EXPECT_NE(dynamic_cast<TVolumeSeries*>(v.series[0]), nullptr);
+  EXPECT_EQ(v.series[0]->LastPoint, window->w.DisplayedLast());
 }
 
 TEST_F(ChartWindowLogic, AddingAPaneTakesFromTheOthersAndNormalises) {

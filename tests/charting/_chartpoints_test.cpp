@@ -293,6 +293,31 @@ TEST_F(MultiplierChange, VisibleDatesAreKept) {
   }
 }
 
+TEST_F(MultiplierChange, CapIsTheStoredLastIndexAndNoRoomKeepsTheMultiplier) {
+  struct Case {
+    int storedLast, from, to, expected;
+  };
+  const Case cases[] = {
+      {99, 10, 11, 11},    // PgDn at 10 on 100 bars
+      {99, 10, 9, 9},      // PgUp
+      {29, 1, 31, 29},     // more than the bars there are
+      {4, 10, 11, 4},      // fewer bars than the multiplier: capped, not 1
+      {0, 7, 8, 7},        // one stored bar: no room, the multiplier stays
+      {-1, 5, 6, 5},       // nothing stored
+      {2000, 1, 5000, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.storedLast << ": " << c.from << " -> " << c.to);
+    FillStored(w, c.storedLast);
+    w.groups.SetTimeframe(9, c.from);
+    adaptprice(w, c.from);
+    w.scroll = {};
+    ChartRedraw(w);
+    tus(w, c.to);
+    EXPECT_EQ(w.groups.multiplier, c.expected);
+  }
+}
+
 using DataHint = ChartStateTest;
 
 TEST_F(DataHint, TextDescribesThePoint) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "charting/_chartpoints.h"
 #include "charting/indicatorengine.h"
 #include "market_data/croutines.h"
@@ -151,6 +154,74 @@ TEST_F(ChartDrawings, SelectedDrawingTakesTheNewStyle) {
   EXPECT_EQ(back.Kind, dkEllipse);
   EXPECT_DOUBLE_EQ(back.X2, 9);
   EXPECT_EQ(DefaultDrawing.Kind, -1);
+}
+
+TEST_F(ChartDrawings, EveryLoadClearsTheSelection) {
+  TDrawing d;
+  d.Kind = dkRectangle;
+  d.IndicatorKind = 2;
+  d.X1 = 5;
+  d.X2 = 9;
+  d.Colour1 = 0x0000FF;
+  SaveLines(File(), {DrawingText(d)});
+  SaveLines(Paths.Chart + "S1.lines", {DrawingText(d)});
+  // Each way the window loads again: stepping to the next stock, switching the timeframe,
+  // reloading the same stock.
+  const std::vector<std::function<void()>> loads = {
+      [&] { window->SwitchToPosition(1); },
+      [&] { window->_load_chart(); },
+      [&] { window->SwitchToPosition(0); },
+  };
+  for (std::size_t i = 0; i < loads.size(); ++i) {
+    SCOPED_TRACE(i);
+    LoadDrawings(*window);
+    ToolClick(*window, Pane(1), 0, TMouseButton::mbLeft);
+    ASSERT_EQ(window->selectedline, 0);
+    loads[i]();
+    EXPECT_EQ(window->selectedline, -1);
+    EXPECT_EQ(window->selectedtool, -1);
+    // A palette change now restyles nothing.
+    DefaultDrawing.Colour1 = 0x00FF00;
+    RewriteSelectedDrawing(*window);
+    for (const char* symbol : {"S0", "S1"}) {
+      TDrawing back;
+      ReadDrawing(back, ReadFileLine(Paths.Chart + symbol + ".lines", 0));
+      EXPECT_EQ(back.Colour1, 0x0000FFu) << symbol;
+    }
+  }
+}
+
+TEST_F(ChartDrawings, CycleProportionUsesThePlotHeightAndStaysAboveOne) {
+  TChart& pane = Pane(1);
+  const int h = pane.PlotHeight();
+  ASSERT_GT(h, 20);
+  struct Case {
+    int y;
+    double expected;
+  };
+  // Below the plot, and below the pane, a click counts as the plot's bottom row.
+  const Case cases[] = {{0, 1.0},
+                        {h / 2, static_cast<double>(h) / (h - h / 2)},
+                        {h - 1, static_cast<double>(h)},
+                        {h, static_cast<double>(h)},
+                        {h + 20, static_cast<double>(h)},
+                        {pane.Height + 5, static_cast<double>(h)},
+                        {-4, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    DefaultDrawing.Kind = -1;
+    DefaultDrawing.Placing = false;
+    PendingDrawingKind = dkCycleLines;
+    Click(pane, window->w.firstshown + 3, c.y);
+    ASSERT_TRUE(DefaultDrawing.Placing);
+    EXPECT_DOUBLE_EQ(DefaultDrawing.Y1, c.expected);
+    EXPECT_GE(DefaultDrawing.Y1, 1.0);
+    // The tool in progress follows the mouse with the same proportion.
+    Chart1MouseMove(*window, pane, pane.XOfIndex(window->w.firstshown + 8), c.y, TPoint{0, 0});
+    ASSERT_NE(ToolInProgress, nullptr);
+    EXPECT_DOUBLE_EQ(ToolInProgress->Drawing.Y2, c.expected);
+    CancelPlacedDrawing();
+  }
 }
 
 TEST_F(ChartDrawings, UnsafeSymbolsNameNoFile) {

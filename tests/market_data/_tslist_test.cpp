@@ -437,3 +437,33 @@ TEST_F(SymbolListTest, ListsFollowTheFilesOfADeletedNodesSiblings) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// A search result is a temporary list with nothing on disk behind it: a filter narrows what it
+// shows and releasing the filter brings the whole result back (never an empty list).
+TEST_F(SymbolListTest, ATemporaryListFiltersItsOwnStocks) {
+  list->Bind(0, Addr(ssTemp, {0}), true, false, -1);
+  list->ApplyChange(cfReplace | cfAdded, *MakeList({1, 2, 3, 4}));
+  ASSERT_EQ(StocksOf(*list), (V{1, 2, 3, 4}));
+  list->FormulaFilter = EvenFilter;
+  struct Case {
+    bool filtered;
+    std::string formula;
+    V shown;
+  };
+  for (const Case& c : {Case{true, "even", {2, 4}}, Case{false, "", {1, 2, 3, 4}}, Case{true, "even", {2, 4}}}) {
+    list->Filtered = c.filtered;
+    list->Refill(c.formula);
+    EXPECT_EQ(StocksOf(*list), c.shown) << "filtered " << c.filtered;
+  }
+  // Binding elsewhere forgets the kept stocks.
+  list->Bind(0, Addr(ssTemp, {0}), false, false, -1);
+  list->Filtered = false;
+  list->Refill("");
+  EXPECT_TRUE(StocksOf(*list).empty());
+}
+
+}  // namespace
+}  // namespace quorin

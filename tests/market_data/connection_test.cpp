@@ -83,7 +83,10 @@ TEST_F(ConnectionTest, SettingsOnlineStateAndAskDecideTheCheck) {
       {"offline, abort", false, false, false, true, crAbort, false, true},
       {"always confirm, online, proceed", false, true, true, true, crOK, true, true},
       {"always confirm, online, abort", false, true, true, true, crAbort, false, true},
-      {"always confirm, may not ask", false, true, true, false, crOK, false, false},
+      // The dispatcher's check serves requests confirmed when they were accepted.
+      {"always confirm, online, may not ask", false, true, true, false, crAbort, true, false},
+      {"always confirm, offline, may not ask", false, true, false, false, crOK, false, false},
+      {"always confirm, assumed online, may not ask", true, true, false, false, crAbort, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +128,36 @@ TEST_F(ConnectionTest, DontAskAgainLetsEveryLaterCheckPassAndIsWritten) {
   view.shown.clear();
   for (bool ask : {true, false}) EXPECT_TRUE(ConnectionCheck("Stock update", ask));
   EXPECT_TRUE(view.shown.empty());
+}
+
+// The box changes the two settings only when the question closes with "Proceed with
+// Operation" while it is ticked.
+TEST_F(ConnectionTest, DontAskAgainTakesEffectOnlyWithProceedAndTheBoxTicked) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    bool tick;
+    int answer;
+    bool stored;
+  };
+  for (const Case& c : std::vector<Case>{{"ticked, proceed", true, crOK, true},
+                                         {"ticked, abort", true, crAbort, false},
+                                         {"unticked, proceed", false, crOK, false}}) {
+    SCOPED_TRACE(c.name);
+    SettingsIni = std::make_unique<TQIniFile>(dir.File(std::string(c.name) + ".ini"));
+    SettingsIni->WriteBool("Data", "Auto Connect", false);
+    SettingsIni->WriteBool("Data", "Always Confirm", true);
+    AssumeOnline = false;
+    AlwaysConfirm = true;
+    view.tick = c.tick;
+    view.answer = c.answer;
+    EXPECT_EQ(ConnectionCheck("Data Update", true), c.answer == crOK);
+    EXPECT_EQ(AssumeOnline, c.stored);
+    EXPECT_EQ(AlwaysConfirm, !c.stored);
+    EXPECT_EQ(SettingsIni->ReadBool("Data", "Auto Connect", false), c.stored);
+    EXPECT_EQ(SettingsIni->ReadBool("Data", "Always Confirm", true), !c.stored);
+    EXPECT_FALSE(conform().State().CheckBoxChecked);  // the next question starts unticked
+  }
 }
 
 TEST_F(ConnectionTest, AskQuestionPlacesTheTextAndPutsTheWindowBack) {

@@ -59,8 +59,8 @@ class DatabaseFilterTest : public test::SetDataFixture {
  protected:
   void SetUp() override {
     SetDataFixture::SetUp();
-    // LastIndex 6 and two index symbols: stocks 0..3 are tested (LastIndex - K - 1), stock 4
-    // never is.
+    // LastIndex 6 and two index symbols (5 and 6): stocks 0..4 are tested (up to LastIndex -
+    // K), the last of them included; the index symbols never are.
     SetSymbols({"A0", "A1", "A2", "A3", "A4", "^I1", "^I2"});
     IndexStocks.Add(5);
     IndexStocks.Add(6);
@@ -127,13 +127,13 @@ TEST_F(DatabaseFilterTest, WritesTheStocksThatPassAllThreeTests) {
     std::vector<int> result;
   };
   const std::vector<Case> cases = {
-      {"nothing selected: every stock below the index symbols", {}, {}, "", {0, 1, 2, 3}},
-      {"two lists sharing a stock: it is tested and stored once", {1, 2}, {}, "", {0, 2, 3}},
-      {"industry", {}, {7}, "", {0, 2, 3}},
+      {"nothing selected: every stock below the index symbols", {}, {}, "", {0, 1, 2, 3, 4}},
+      {"two lists sharing a stock: it is tested and stored once", {1, 2}, {}, "", {0, 2, 3, 4}},
+      {"industry", {}, {7}, "", {0, 2, 3, 4}},
       {"lists and industry", {2}, {8}, "", {}},
-      {"formula", {}, {7}, "not 3", {0, 2}},
+      {"formula", {}, {7}, "not 3", {0, 2, 4}},
       {"a formula error fails the stock", {}, {}, "throws", {}},
-      {"lists whose files are missing let every stock pass", {5, 6}, {}, "", {0, 1, 2, 3}},
+      {"lists whose files are missing let every stock pass", {5, 6}, {}, "", {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +144,7 @@ TEST_F(DatabaseFilterTest, WritesTheStocksThatPassAllThreeTests) {
     EXPECT_EQ(StockCount(a_), static_cast<int>(c.result.size()));
     EXPECT_EQ(FilterWriteState, fwIdle);
   }
-  EXPECT_EQ(StatusText.Get(), ShortenText("All Stocks Filter", 17) + ": 4 Stocks");
+  EXPECT_EQ(StatusText.Get(), ShortenText("All Stocks Filter", 17) + ": 5 Stocks");
 }
 
 TEST_F(DatabaseFilterTest, FilterWrittenAndActivated) {
@@ -157,13 +157,13 @@ TEST_F(DatabaseFilterTest, FilterWrittenAndActivated) {
   Select(b_, {}, {7});
   EXPECT_FALSE(HasResult(b_));
   ActivateFilter(b_);  // the missing result is written first
-  EXPECT_EQ(Result(b_), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(Result(b_), (std::vector<int>{0, 2, 3, 4}));
   EXPECT_TRUE(SameSource(ActiveFilter, b_));
-  for (int s = 0; s < 7; ++s) EXPECT_EQ(GetFiltered(*db_, s), s != 1 && s < 4) << s;
+  for (int s = 0; s < 7; ++s) EXPECT_EQ(GetFiltered(*db_, s), s != 1 && s < 5) << s;
   ASSERT_EQ(activated_.size(), 1u);
   EXPECT_TRUE(SameSource(activated_[0], b_));
-  EXPECT_EQ(contents, (std::vector<std::pair<int, std::uint8_t>>{{3, cfReplace}, {3, cfAdded}}));
-  EXPECT_EQ(StatusText.Get(), "Tech selected (3 St.)");
+  EXPECT_EQ(contents, (std::vector<std::pair<int, std::uint8_t>>{{4, cfReplace}, {4, cfAdded}}));
+  EXPECT_EQ(StatusText.Get(), "Tech selected (4 St.)");
 
   // A rewrite of the active filter activates it again with the new result.
   Select(b_, {}, {8});
@@ -219,6 +219,41 @@ TEST_F(DatabaseFilterTest, ChangesDuringAWriteStopItAndOneFreshWriteFollows) {
     EXPECT_EQ(HasResult(a_), !c.otherFilter);
     EXPECT_EQ(HasResult(b_), c.otherFilter);
     EXPECT_EQ(writes, 1);
+  }
+}
+
+// A write started from the messages another write lets through (activating a filter whose
+// result is missing) hands the outer write its state back; a rewrite asked during the inner
+// write stops the outer one as well.
+TEST_F(DatabaseFilterTest, AWriteInsideAnotherKeepsTheOuterWritesState) {
+  struct Case {
+    const char* what;
+    bool askRewriteInside;
+    bool outerSaved;
+  };
+  for (const Case c : {Case{"plain inner write", false, true}, Case{"rewrite asked inside", true, false}}) {
+    SCOPED_TRACE(c.what);
+    DeleteFileAt(SourceFileName(FilterResultNode(a_), false));
+    DeleteFileAt(SourceFileName(FilterResultNode(b_), false));
+    int calls = 0, depth = 0;
+    std::vector<std::uint8_t> stateAfterInner;
+    FilterHooks.ProcessMessages = [&] {
+      if (depth > 0) {  // inside the inner write
+        if (c.askRewriteInside && FilterWriteState == fwWriting) FilterWriteState = fwRewriteAsked;
+        return;
+      }
+      if (++calls != 2) return;
+      ++depth;
+      WriteFilter(b_);
+      --depth;
+      stateAfterInner.push_back(FilterWriteState);
+    };
+    EXPECT_EQ(WriteFilter(a_), c.outerSaved);
+    ASSERT_EQ(stateAfterInner.size(), 1u);
+    EXPECT_EQ(stateAfterInner[0], c.askRewriteInside ? fwRewriteAsked : fwWriting);
+    EXPECT_EQ(HasResult(a_), c.outerSaved);
+    EXPECT_EQ(HasResult(b_), !c.askRewriteInside);
+    EXPECT_EQ(FilterWriteState, fwIdle);
   }
 }
 

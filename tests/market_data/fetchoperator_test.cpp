@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "market_data/sourcekinds.h"
+#include "platform/seams.h"
 #include "tests/market_data/quoteservice_fixture.h"
 
 namespace quorin::test {
@@ -178,19 +179,71 @@ TEST_F(FetchClientThreadTest, RequestsTheBatchAndMergesEachLine) {
   EXPECT_EQ(std::memcmp(&b, &lastArrived_, sizeof b), 0);  // the handler got the merged buffer
 }
 
-TEST_F(FetchClientThreadTest, LinesAreMatchedInOrderBySymbolAnywhere) {
-  SetSymbols({"IB", "XYZ", "MSFT", "AAPL"});
-  // IBM contains IB; the line for QQQ is dropped together with XYZ; AAPL gets no line.
+// Each line goes to the stock its first field names, whole: never to a stock whose symbol is
+// only part of the line.
+TEST(SnapshotMatchTest, LinesGoToTheSymbolTheirFirstFieldNames) {
+  auto line = [](const std::string& s) { return "\"" + s + "\",\"4:00pm\",1,2,3,4,5,6,7\r\n"; };
+  struct Case {
+    const char* name;
+    TStringList symbols;
+    std::string answer;
+    std::vector<std::pair<std::size_t, std::string>> matches;  // entry, the symbol of its line
+  };
+  const Case cases[] = {
+      {"one line per symbol in order", {"IBM", "MSFT"}, line("IBM") + line("MSFT"), {{0, "IBM"}, {1, "MSFT"}}},
+      {"PM is no part of IBM", {"PM", "IBM"}, line("IBM") + line("PM"), {{1, "IBM"}, {0, "PM"}}},
+      {"PM without its line gets none", {"PM", "IBM"}, line("IBM"), {{1, "IBM"}}},
+      {"IB is no part of IBM", {"IB"}, line("IBM"), {}},
+      {"A and AA", {"A", "AA"}, line("AA") + line("A"), {{1, "AA"}, {0, "A"}}},
+      {"A takes nothing from an N/A line",
+       {"MSFT", "A"},
+       "\"MSFT\",\"N/A\",N/A,N/A,N/A,N/A,N/A,N/A,N/A\r\n",
+       {{0, "MSFT"}}},
+      {"a missing line in the middle shifts nothing",
+       {"AAPL", "IBM", "MSFT", "T"},
+       line("AAPL") + line("MSFT") + line("T"),
+       {{0, "AAPL"}, {2, "MSFT"}, {3, "T"}}},
+      {"extra lines are dropped", {"IBM"}, line("QQQ") + line("IBM") + line("XYZ"), {{0, "IBM"}}},
+      {"a second line for a symbol is dropped", {"IBM", "T"}, line("IBM") + line("IBM") + line("T"), {{0, "IBM"}, {1, "T"}}},
+      {"lower case on either side", {"ibm", "MSFT"}, line("IBM") + line("msft"), {{0, "IBM"}, {1, "msft"}}},
+      {"unquoted and padded symbol field", {"IBM"}, " IBM ,\"4:00pm\",1\r\n", {{0, " IBM "}}},
+      {"an empty field names nothing", {"", "IBM"}, line("") + line("IBM"), {{1, "IBM"}}},
+      {"empty answer", {"IBM"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::size_t, std::string>> got;
+    for (const TAnswerMatch& m : MatchAnswerLines(c.symbols, c.answer))
+      got.emplace_back(m.Entry, std::string(m.Line.substr(0, m.Line.find(','))));
+    std::vector<std::pair<std::size_t, std::string>> expected;
+    for (const auto& [entry, symbol] : c.matches)
+      expected.emplace_back(entry, symbol.front() == ' ' ? symbol : "\"" + symbol + "\"");
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST_F(FetchClientThreadTest, EachStockGetsTheQuoteOfItsOwnLine) {
+  SetSymbols({"PM", "XYZ", "IBM", "A", "MSFT", "AAPL"});
+  // IBM's line comes first, MSFT's has "N/A" fields, XYZ and AAPL get no line, QQQ is extra.
   server_.SetHandler([](const TRecordedRequest&) {
-    return TFakeAnswer{200, QuoteLine("IBM", "1") + QuoteLine("QQQ", "2") + QuoteLine("MSFT", "3")};
+    return TFakeAnswer{200, QuoteLine("IBM", "1") + QuoteLine("PM", "2") + QuoteLine("QQQ", "9") +
+                                "\"MSFT\",\"N/A\",N/A,N/A,N/A,N/A,N/A,N/A,N/A\r\n" + QuoteLine("a", "4")};
   });
-  RunJob({0, 1, 2, 3});
-  EXPECT_EQ(arrived_, (std::vector<std::uint16_t>{0, 2}));
-  TIntradayBuffer b;
-  QuotesBuffer->GetBuffer(2, b);
-  EXPECT_FLOAT_EQ(b.Quote.Last, 3.0f);
-  QuotesBuffer->GetBuffer(1, b);
-  EXPECT_EQ(b.Quote.Valid, 0);
+  RunJob({0, 1, 2, 3, 4, 5});
+  EXPECT_EQ(arrived_, (std::vector<std::uint16_t>{2, 0, 4, 3}));
+  const std::pair<std::uint16_t, float> lasts[] = {{0, 2.0f}, {2, 1.0f}, {3, 4.0f}, {4, 0.0f}};
+  for (const auto& [stock, last] : lasts) {
+    SCOPED_TRACE(stock);
+    TIntradayBuffer b;
+    QuotesBuffer->GetBuffer(stock, b);
+    EXPECT_EQ(b.Quote.Valid, 1);
+    EXPECT_FLOAT_EQ(b.Quote.Last, last);
+  }
+  for (std::uint16_t stock : {1, 5}) {
+    TIntradayBuffer b;
+    QuotesBuffer->GetBuffer(stock, b);
+    EXPECT_EQ(b.Quote.Valid, 0) << stock;
+  }
 }
 
 TEST_F(FetchClientThreadTest, EmptyAnswersAndErrors) {
@@ -365,6 +418,47 @@ TEST_F(FetchOperatorThreadTest, ListChangesStartRestartAndStopThePolling) {
   EXPECT_FALSE(OnFetchListChanged.Bound());
 }
 
+// A source added while the thread is ending (after the list became empty) finds the thread
+// still running; when it has ended, the polling starts again for that source.
+TEST_F(FetchOperatorThreadTest, SourceAddedWhileTheThreadEndsRestartsThePolling) {
+  FetchInterval = 60;
+  resolved_[1] = {1};
+  resolved_[2] = {7};
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  server_.SetHandler([&](const TRecordedRequest& r) {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    return EchoQuotes(r);
+  });
+  TFetchOperator op;
+  op.BindEvents();
+  AddFetcherSource(1);
+  OnFetchListChanged.Raise(nullptr);
+  ASSERT_TRUE(op.Running());
+  ASSERT_TRUE(WaitBounded([&] { return server_.Requests().size() == 1; })) << "waiting for the first request";
+
+  {
+    std::lock_guard lock(FetcherSourcesLock);
+    FetcherSources.Clear();
+  }
+  OnFetchListChanged.Raise(nullptr);  // empty: the thread is told to end
+  AddFetcherSource(2);
+  OnFetchListChanged.Raise(nullptr);  // the thread still runs: only a new cycle is asked for
+  {
+    std::lock_guard lock(m);
+    open = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(WaitBounded([&] { return stateChanges_ >= 3 && op.Running() && server_.Requests().size() >= 2; }))
+      << "waiting for the polling to start again";
+  EXPECT_EQ(RequestedSymbols(server_.Requests()[1]), (std::vector<std::string>{"S1007"}));
+  op.Halt(TFetchOperator::FetcherRoot());
+  ASSERT_TRUE(WaitBounded([&] { return !op.Running(); })) << "waiting for the halt";
+  op.UnbindEvents();
+}
+
 TEST_F(FetchOperatorThreadTest, RefusedConnectionStartsNothing) {
   std::vector<std::pair<std::string, bool>> asked;
   QuoteServiceHooks.ConnectionCheck = [&](const std::string& reason, bool ask) {
@@ -378,13 +472,19 @@ TEST_F(FetchOperatorThreadTest, RefusedConnectionStartsNothing) {
   EXPECT_EQ(stateChanges_, 0);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], std::make_pair(std::string("Fetching Quotes"), true));
-  // Without a check installed the settings decide, without asking.
+  // Without a check installed nothing goes online, whatever the settings say, and the empty
+  // seam reports itself by name.
   QuoteServiceHooks.ConnectionCheck = nullptr;
   AssumeOnline = true;
-  AlwaysConfirm = true;
-  EXPECT_FALSE(QuoteConnectionCheck("Fetching Quotes", true));
   AlwaysConfirm = false;
-  EXPECT_TRUE(QuoteConnectionCheck("Fetching Quotes", true));
+  std::vector<std::string> reported;
+  SetEmptySeamReporter([&](const std::string& name) { reported.push_back(name); });
+  const bool online = QuoteConnectionCheck("Fetching Quotes", true);
+  SetEmptySeamReporter([](const std::string& name) {
+    ADD_FAILURE() << "the seam " << name << " was called but nothing fills it";
+  });
+  EXPECT_FALSE(online);
+  EXPECT_EQ(reported, (std::vector<std::string>{"QuoteService.ConnectionCheck"}));
 }
 
 TEST_F(FetchOperatorThreadTest, SnapshotIsOneRequestForTheWholeList) {
@@ -423,6 +523,42 @@ TEST_F(FetchOperatorThreadTest, DestroyingARunningOperatorStopsAndJoins) {
   }
   MainThreadExecutor::Instance().Drain();  // the posted end finds the operator gone
   EXPECT_EQ(stateChanges_, 1);
+}
+
+// The "Fetcher" node reaches the operator through the kind table: start, state, status text
+// and halt, as the quick actions and the status window use them.
+TEST_F(FetchOperatorThreadTest, FetcherNodeWorksThroughItsOperator) {
+  FetchInterval = 60;
+  resolved_[1] = {3};
+  AddFetcherSource(1);
+  server_.SetHandler(EchoQuotes);
+  TFetchOperator op;
+  TSourceOperator* previous = RegisteredOperator(TOperatorKind::Fetch);
+  RegisterOperator(TOperatorKind::Fetch, &op);
+  FillSourceKinds();
+  const TSourceNode node = SourceNodeOf(TFetchOperator::FetcherRoot());
+  EXPECT_EQ(node.Caption, "Fetcher");
+  EXPECT_TRUE(node.NoExplorer);
+  ASSERT_EQ(node.Operator, &op);
+  TSourceAddress active;
+  node.Operator->GetActiveSource(active);
+  EXPECT_TRUE(SameSource(active, TFetchOperator::FetcherRoot()));
+  EXPECT_EQ(node.Operator->GetState(active), 0);
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+
+  node.Operator->Start(active);
+  EXPECT_EQ(node.Operator->GetState(active), StateBusy);
+  EXPECT_EQ(node.Operator->GetStatusText(), "Fetching Quotes");
+  ASSERT_TRUE(WaitBounded([&] { return arrived_.size() >= 1; })) << "waiting for a quote";
+  EXPECT_EQ(arrived_[0], 3);
+
+  node.Operator->Halt(active);
+  ASSERT_TRUE(WaitBounded([&] { return node.Operator->GetState(active) == 0; })) << "waiting for the halt";
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+  EXPECT_EQ(StatusText.Get(), "Quote-Fetch stopped");
+  EXPECT_EQ(stateChanges_, 2);
+  RegisterOperator(TOperatorKind::Fetch, previous);
+  FillSourceKinds();
 }
 
 TEST_F(FetchOperatorThreadTest, OperatorAnswersForTheFetcherRoot) {

@@ -91,9 +91,9 @@ TEST_F(FilterWindowLogicTest, ShowsAFilterThroughTheSetDataHook) {
   EXPECT_EQ(window_->Caption, "Energy Only");
   EXPECT_EQ(window_->SecondCaption, " Configuration");
   EXPECT_TRUE(window_->AddVisible);
-  // EnsureFilterFiles wrote the cleared settings and the result: every stock the writer
-  // tests (the last database entry is not).
-  EXPECT_EQ(window_->CountText, "5 Stocks selected");
+  // EnsureFilterFiles wrote the cleared settings and the result: every stock, the last
+  // database entry included (there are no index symbols here).
+  EXPECT_EQ(window_->CountText, "6 Stocks selected");
   EXPECT_EQ(window_->IndexMarks, std::vector<std::uint8_t>(3, fmNone));
   EXPECT_EQ(window_->SectorMarks.size(), 4u);
   EXPECT_TRUE(FilterHooks.WindowShowsFilter(b_));
@@ -121,10 +121,10 @@ TEST_F(FilterWindowLogicTest, SectorAndIndustryTogglesWriteTheSettingsAndTheFilt
       {"one industry of Tech", [&] { window_->ToggleIndustry(1); }, {1}, {fmPartly, 0, 0, 0}, "1 Stocks selected"},
       {"partly included Tech takes all", [&] { window_->ToggleSector(0); }, {1, 0, 2}, {fmIncluded, 0, 0, 0},
        "2 Stocks selected"},
-      {"all included Tech drops all", [&] { window_->ToggleSector(0); }, {}, {0, 0, 0, 0}, "5 Stocks selected"},
+      {"all included Tech drops all", [&] { window_->ToggleSector(0); }, {}, {0, 0, 0, 0}, "6 Stocks selected"},
       {"one-industry sector", [&] { window_->ToggleSector(1); }, {3}, {0, fmIncluded, 0, 0}, "2 Stocks selected"},
-      {"its industry toggles the same", [&] { window_->ToggleIndustry(3); }, {}, {0, 0, 0, 0}, "5 Stocks selected"},
-      {"empty sector changes nothing", [&] { window_->ToggleSector(2); }, {}, {0, 0, 0, 0}, "5 Stocks selected"},
+      {"its industry toggles the same", [&] { window_->ToggleIndustry(3); }, {}, {0, 0, 0, 0}, "6 Stocks selected"},
+      {"empty sector changes nothing", [&] { window_->ToggleSector(2); }, {}, {0, 0, 0, 0}, "6 Stocks selected"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include "market_data/updatethread.h"
 #include "platform/executor.h"
 #include "tests/market_data/history_fixture.h"
 #include "tests/market_data/ohlc_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/loopbacktcp.h"
+#include "tests/support/wait.h"
 
 namespace quorin {
 namespace {
@@ -44,7 +47,7 @@ class HistoricTest : public HistoryTest {
     int done = worker.JobsDone();
     worker.SetJob(key);
     worker.Resume();
-    MainThreadExecutor::Instance().WaitUntil([&] { return worker.JobsDone() > done && worker.Suspended(); });
+    ASSERT_TRUE(test::WaitUntil("the job to end", [&] { return worker.JobsDone() > done && worker.Suspended(); }));
   }
   std::vector<TStockDataRef> raised_;
 };
@@ -267,8 +270,20 @@ TEST_F(HistoricTest, WorkerThreadDoesNotSaveTwoBars) {
   EXPECT_EQ(raised_.size(), 1u);
 }
 
+// The feed's request: the header lines, then the GET line.
+bool FeedRequestComplete(const std::string& r) {
+  std::size_t at = r.find("&Interval=");
+  return at != std::string::npos && r.find("\r\n", at) != std::string::npos;
+}
+
+std::string FeedAnswer() {
+  std::string body = "Date,Time,Open,High,Low,Close,Volume\n";
+  for (int m = 30; m < 45; m += 5) body += "240111,09" + std::to_string(m) + ",10,11,9,10.5,100\n";
+  return "HTTP/1.0 200 OK\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 TEST_F(HistoricTest, WorkerThreadAbortCutsAHangingFeedRequest) {
-  test::LoopbackTcpServer feed([](const std::string& r) { return r.find("&Interval=") != std::string::npos; });
+  test::LoopbackTcpServer feed(FeedRequestComplete);
   ServiceHosts.Feed1 = ServiceHosts.Feed2 = feed.HostPort();
   feed.SetAnswers({{"HTTP/1.0 200 OK\r\n", true}});  // and then nothing
   THistoric worker;
@@ -277,28 +292,206 @@ TEST_F(HistoricTest, WorkerThreadAbortCutsAHangingFeedRequest) {
   worker.Resume();
   // Each try hangs until it is cut; three tries, then the job ends with nothing.
   for (std::size_t tries = 1; tries <= 3; ++tries) {
-    MainThreadExecutor::Instance().WaitUntil([&] { return feed.Requests().size() >= tries && worker.StartTime() != 0; });
+    ASSERT_TRUE(test::WaitUntil("feed try " + std::to_string(tries) + " to hang in its read",
+                                [&] { return feed.Requests().size() >= tries && worker.StartTime() != 0; }));
     worker.Abort();
   }
-  MainThreadExecutor::Instance().WaitUntil([&] { return worker.JobsDone() > done; });
+  ASSERT_TRUE(test::WaitUntil("the job to end", [&] { return worker.JobsDone() > done && worker.Suspended(); }));
   EXPECT_EQ(feed.Requests().size(), 3u);
   EXPECT_FALSE(HasStockDataFile({test::StockIBM, 2, -1}));
   EXPECT_EQ(raised_.size(), 1u);
   EXPECT_EQ(worker.StartTime(), 0);
-  worker.Abort();  // nothing runs: nothing happens
+  EXPECT_EQ(worker.RequestRunningMs(), -1);
+
+  // Without a job an abort does nothing, and it is not kept to cut the next job.
+  worker.Abort();
+  feed.SetAnswers({{"HTTP/1.0 200 OK\r\n", true}, {"HTTP/1.0 200 OK\r\n", true}, {"HTTP/1.0 200 OK\r\n", true},
+                   {FeedAnswer(), false}});
+  RunJob(worker, {test::StockIBM, 2, -1});
+  EXPECT_EQ(feed.Requests().size(), 4u);
+  EXPECT_EQ(Load(test::StockIBM, 2).Last, 2);
+}
+
+// Stops every try of a worker at one step of its start until the test has aborted it there.
+class TStepGate {
+ public:
+  TStepGate(THistoric& worker, TRequestStep step) : control_(worker.RequestControl()) {
+    control_.StepProbe = [this, step](TRequestStep at) {
+      if (at != step) return;
+      const int k = reached_.fetch_add(1) + 1;
+      test::WaitUntil("the test to abort try " + std::to_string(k), [&] { return released_.load() >= k; });
+    };
+  }
+  ~TStepGate() {
+    released_.store(1 << 20);
+    control_.StepProbe = nullptr;
+  }
+  int Reached() const { return reached_.load(); }
+  void Release(int k) { released_.store(k); }
+
+ private:
+  TRequestControl& control_;
+  std::atomic<int> reached_{0};
+  std::atomic<int> released_{0};
+};
+
+// Every request kind the owners can cut, aborted at every step of each try's start: before
+// the try has its start time, once it has it (before the connect), once the feed is
+// connected, and while the read hangs. Every try ends, and the job with it; a lost abort
+// leaves a try hanging, which the bounded waits turn into a failure.
+TEST_F(HistoricTest, WorkerThreadAbortAtEveryStepOfATryEndsThatTry) {
+  WriteDaily(test::StockIBM, 30, test::Mon);  // three days missing: the HTML table
+  enum Kind { Feed, HtmlTable, AscFile, CsvTable };
+  struct Case {
+    const char* name;
+    Kind kind;
+    TStockDataRef key;
+    int tries;
+  };
+  const Case kinds[] = {
+      {"the feed", Feed, {test::StockMSFT, 2, -1}, 3},
+      {"the HTML table", HtmlTable, {test::StockIBM, 9, -1}, 3},
+      {"the linked file's page", AscFile, {test::StockMSFT, 9, -1}, 2},
+      {"the CSV table", CsvTable, {test::StockDJI, 9, -1}, 1},
+  };
+  enum Step { BeforeStart, Started, Connected, Reading };
+  const char* stepNames[] = {"before the start time", "after the start time, before the connect",
+                             "connected, nothing sent", "during the read"};
+  const std::string before = test::ReadFileBytes(StockDataFile({test::StockIBM, 9, -1}));
+  for (const Case& c : kinds) {
+    for (Step step : {BeforeStart, Started, Connected, Reading}) {
+      if (step == Connected && c.kind != Feed) continue;  // a web request connects inside the transfer
+      SCOPED_TRACE(std::string(c.name) + ", " + stepNames[step]);
+      raised_.clear();
+      test::LoopbackTcpServer feed(FeedRequestComplete);
+      feed.SetAnswers({{"HTTP/1.0 200 OK\r\n", true}});
+      std::atomic<bool> release{false};
+      FakeHttpServer web;
+      web.SetHandler([&](const TRecordedRequest&) {
+        test::WaitUntil("the test to release the held answer", [&] { return release.load(); });
+        return TFakeAnswer{503, "", "text/plain"};
+      });
+      ServiceHosts.Feed1 = ServiceHosts.Feed2 = feed.HostPort();
+      ServiceHosts.HistoryPage = ServiceHosts.HistoryTable = web.HostPort();
+      auto requests = [&] { return c.kind == Feed ? feed.Requests().size() : web.Requests().size(); };
+      {
+        THistoric worker;
+        std::unique_ptr<TStepGate> gate;
+        if (step == BeforeStart) gate = std::make_unique<TStepGate>(worker, TRequestStep::BeforeStart);
+        if (step == Started) gate = std::make_unique<TStepGate>(worker, TRequestStep::Started);
+        if (step == Connected) gate = std::make_unique<TStepGate>(worker, TRequestStep::Connected);
+        const int done = worker.JobsDone();
+        worker.SetJob(c.key);
+        worker.Resume();
+        for (int k = 1; k <= c.tries; ++k) {
+          if (gate) {
+            ASSERT_TRUE(test::WaitUntil("try " + std::to_string(k) + " at its step", [&] { return gate->Reached() >= k; }));
+          } else {
+            ASSERT_TRUE(test::WaitUntil("try " + std::to_string(k) + " to hang at the server", [&] {
+              return requests() >= static_cast<std::size_t>(k) && worker.StartTime() != 0;
+            }));
+          }
+          worker.Abort();
+          if (gate) gate->Release(k);
+        }
+        ASSERT_TRUE(test::WaitUntil("the job to end after its cut tries",
+                                    [&] { return worker.JobsDone() > done && worker.Suspended(); }));
+        EXPECT_EQ(worker.StartTime(), 0);
+        if (gate) {
+          EXPECT_EQ(gate->Reached(), c.tries);  // every try came to the step, none more
+        }
+        release.store(true);
+      }
+      // A try cut before its connect sends nothing; one cut once connected sends nothing
+      // either; a try cut in its read had sent its whole request.
+      const std::size_t expected = (step == BeforeStart || step == Started) ? 0u : static_cast<std::size_t>(c.tries);
+      EXPECT_EQ(requests(), expected);
+      if (step == Connected)
+        for (const std::string& r : feed.Requests()) EXPECT_EQ(r, "");
+      EXPECT_EQ(raised_, (std::vector<TStockDataRef>{c.key}));
+      EXPECT_EQ(test::ReadFileBytes(StockDataFile({test::StockIBM, 9, -1})), before);
+      EXPECT_FALSE(HasStockDataFile({test::StockMSFT, 2, -1}));
+      EXPECT_FALSE(HasStockDataFile({test::StockMSFT, 9, -1}));
+      EXPECT_FALSE(HasStockDataFile({test::StockDJI, 9, -1}));
+    }
+  }
+}
+
+// The two-minute rule counts the time the request has run, not the wall clock: setting the
+// clock or a daylight-saving change neither cuts a fresh request nor spares a hanging one.
+TEST_F(HistoricTest, WorkerThreadRequestAgeGoesByTheMonotonicClock) {
+  struct Case {
+    const char* name;
+    double utc;
+    const char* zone;
+    std::function<void(TFakeClock&)> jump;
+  };
+  const double springForward = test::Day(2024, 3, 10) + (6 * 60 + 59) / 1440.0;  // 01:59 EST
+  const Case cases[] = {
+      {"the clock set an hour ahead", test::Thu + 22.0 / 24.0, "America/New_York",
+       [](TFakeClock& c) { c.SetUtc(c.NowUtc() + 1.0 / 24.0); }},
+      {"daylight saving begins", springForward, "America/New_York", [](TFakeClock& c) { c.AdvanceSeconds(61); }},
+      {"the clock set back a day", test::Thu + 22.0 / 24.0, "UTC", [](TFakeClock& c) { c.SetUtc(c.NowUtc() - 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFakeClock clock(c.utc, c.zone);
+    TScopedClock scoped(clock);
+    test::LoopbackTcpServer feed(FeedRequestComplete);
+    feed.SetAnswers({{"HTTP/1.0 200 OK\r\n", true}});
+    ServiceHosts.Feed1 = ServiceHosts.Feed2 = feed.HostPort();
+    THistoric worker;
+    worker.SetJob({test::StockMSFT, 2, -1});
+    worker.Resume();
+    ASSERT_TRUE(test::WaitUntil("the feed try to hang", [&] { return !feed.Requests().empty() && worker.StartTime() != 0; }));
+    EXPECT_EQ(worker.StartTime(), clock.NowLocal());
+    c.jump(clock);
+    const long long ran = worker.RequestRunningMs();
+    EXPECT_FALSE(WorkerRequestTooOld(worker)) << ran;
+    clock.AdvanceSeconds(120.0 - static_cast<double>(ran) / 1000.0);  // two minutes exactly
+    EXPECT_EQ(worker.RequestRunningMs(), 120000);
+    EXPECT_FALSE(WorkerRequestTooOld(worker));
+    clock.AdvanceSeconds(1);
+    EXPECT_TRUE(WorkerRequestTooOld(worker));
+    worker.RequestControl().AbortAll();  // the worker's end: every try ends at once
+  }
 }
 
 TEST_F(HistoricTest, WorkerThreadEndsOnClosingAndOnDestruction) {
   {
     THistoric worker;  // destroyed while suspended
   }
-  THistoric worker;
-  Closing = true;
-  worker.SetJob({test::StockIBM, 9, -1});
-  worker.Resume();
-  MainThreadExecutor::Instance().WaitUntil([&] { return worker.Suspended(); });
-  Closing = false;
-  EXPECT_TRUE(raised_.empty());
+  {
+    // Destroyed while a request hangs: the request is cut and the thread ends.
+    test::LoopbackTcpServer feed(FeedRequestComplete);
+    feed.SetAnswers({{"HTTP/1.0 200 OK\r\n", true}});
+    ServiceHosts.Feed1 = ServiceHosts.Feed2 = feed.HostPort();
+    THistoric worker;
+    worker.SetJob({test::StockMSFT, 2, -1});
+    worker.Resume();
+    ASSERT_TRUE(test::WaitUntil("the feed try to hang", [&] { return !feed.Requests().empty(); }));
+  }
+  raised_.clear();
+  struct Case {
+    const char* name;
+    std::atomic<bool>* flag;
+  };
+  for (const Case& c : {Case{"Closing", &Closing}, Case{"DownloadsClosing", &DownloadsClosing}}) {
+    SCOPED_TRACE(c.name);
+    FakeHttpServer server;
+    ServiceHosts.HistoryPage = server.HostPort();
+    THistoric worker;
+    c.flag->store(true);
+    worker.SetJob({test::StockMSFT, 9, -1});
+    worker.Resume();
+    const bool ended = test::WaitUntil("the thread to leave its loop", [&] { return worker.Finished(); });
+    c.flag->store(false);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(worker.JobsDone(), 0);  // the job is not run
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(raised_.empty());
+    EXPECT_TRUE(worker.Suspended());
+  }
 }
 
 }  // namespace

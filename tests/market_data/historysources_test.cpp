@@ -21,6 +21,17 @@ using test::TRecordedRequest;
 
 std::vector<TPriceBar> Bars() { return std::vector<TPriceBar>(HistoryBarCount, TPriceBar{}); }
 
+// The answers are read on Thursday 2024-01-11 after the close: the market date is Friday the
+// 12th, and two-digit years pivot on 2024.
+class OnMarketDate {
+ public:
+  OnMarketDate() : clock_(test::Thu + 22.0 / 24.0, "America/New_York"), scoped_(clock_) {}
+
+ private:
+  TFakeClock clock_;
+  TScopedClock scoped_;
+};
+
 // ---- small helpers ----
 
 TEST(HistoryFormats, ParseHistoryPriceReadsTheCellText) {
@@ -77,6 +88,7 @@ TEST(HistoryFormats, ServiceUrlNeedsAHost) {
 // ---- the HTML table ----
 
 TEST(HistoryFormats, HtmlTableRowsBecomeBarsInPageOrder) {
+  OnMarketDate today;
   std::string page = HtmlPage(HtmlRow("12/31/99", {"10.5", "11", "10", "10.75"}, "1,234,500") +
                               HtmlRow("01/02/03", {"", "12", "11", "11.5"}, "900") +
                               HtmlRow("01/02/09", {"12", "13", "N/A", "12.5"}, "x"));
@@ -84,7 +96,7 @@ TEST(HistoryFormats, HtmlTableRowsBecomeBarsInPageOrder) {
   ASSERT_EQ(ParseHistoryPage(page, bars.data(), 2500), 3);
   EXPECT_EQ(+bars[0].Date, Day(1999, 12, 31));
   EXPECT_EQ(+bars[1].Date, Day(2003, 1, 2));
-  EXPECT_EQ(+bars[2].Date, Day(1909, 1, 2));  // the year holds a 9
+  EXPECT_EQ(+bars[2].Date, Day(2009, 1, 2));  // not later than this year: this century
   EXPECT_FLOAT_EQ(bars[0].Open, 10.5f);
   EXPECT_FLOAT_EQ(bars[0].Close, 10.75f);
   EXPECT_EQ(+bars[0].Volume, 1234500);
@@ -202,6 +214,7 @@ TEST(HistoryFormats, OnlyWebLinksAreFollowed) {
 }
 
 TEST(HistoryFormats, AsciiLinesBecomeBars) {
+  OnMarketDate today;
   std::string text =
       "Date,Open,High,Low,Close,Volume\r\n"
       "01/02/03,12.5,13,12,12.75,450xx\r\n"   // two characters before the CR are dropped
@@ -213,8 +226,8 @@ TEST(HistoryFormats, AsciiLinesBecomeBars) {
   auto bars = Bars();
   ASSERT_EQ(ParseCsvHistory(text, bars.data(), 2500), 5);
   EXPECT_EQ(+bars[0].Date, Day(2003, 1, 2));
-  EXPECT_EQ(+bars[1].Date, Day(1919, 1, 2));
-  EXPECT_EQ(+bars[2].Date, Day(2090, 1, 2));
+  EXPECT_EQ(+bars[1].Date, Day(2019, 1, 2));
+  EXPECT_EQ(+bars[2].Date, Day(1990, 1, 2));
   EXPECT_EQ(+bars[3].Date, Day(2004, 1, 2));
   EXPECT_EQ(+bars[4].Date, 0);
   EXPECT_FLOAT_EQ(bars[0].Open, 12.5f);
@@ -226,6 +239,35 @@ TEST(HistoryFormats, AsciiLinesBecomeBars) {
   EXPECT_EQ(+bars[3].Volume, 0);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(bars[i].Valid, 1);
   EXPECT_EQ(bars[5].Valid, 0);
+}
+
+// Two-digit years pivot on this year in both readers of the history page; a day after the
+// market date is no day the service can have served.
+TEST(HistoryFormats, TwoDigitYearsPivotOnThisYearAndNoDayIsLaterThanTheMarketDate) {
+  OnMarketDate today;
+  struct Case {
+    const char* date;
+    double expected;  // 0: refused
+  };
+  for (const Case& c : std::vector<Case>{{"01/02/15", Day(2015, 1, 2)},
+                                         {"06/28/19", Day(2019, 6, 28)},
+                                         {"12/31/99", Day(1999, 12, 31)},
+                                         {"01/02/09", Day(2009, 1, 2)},
+                                         {"01/02/90", Day(1990, 1, 2)},
+                                         {"01/02/25", Day(1925, 1, 2)},
+                                         {"01/12/24", Day(2024, 1, 12)},   // the market date itself
+                                         {"01/15/24", 0},                  // after it
+                                         {"01/15/2024", 0}}) {
+    SCOPED_TRACE(c.date);
+    auto bars = Bars();
+    std::string file = std::string("Date,Open,High,Low,Close,Volume\r\n") + c.date + ",1,2,1,2,100xx\r\n";
+    ASSERT_EQ(ParseCsvHistory(file, bars.data(), 2500), 1);
+    EXPECT_EQ(+bars[0].Date, c.expected);
+    if (std::string_view(c.date).size() != 8) continue;  // the table has two-digit years only
+    int rows = ParseHistoryPage(HtmlPage(HtmlRow(c.date, {"1", "2", "1", "2"}, "100")), bars.data(), 2500);
+    EXPECT_EQ(rows, c.expected == 0 ? 0 : 1);  // a refused date ends the table's list
+    if (rows == 1) EXPECT_EQ(+bars[0].Date, c.expected);
+  }
 }
 
 TEST(HistoryFormats, AsciiEdgeCases) {
@@ -277,10 +319,13 @@ TEST(HistoryFormats, CsvTableLineRules) {
     int maxLines;
     int bars;      // -1: the job is given up
     int volume0;   // volume of the newest bar when read
+    std::string header = "Date,Open,High,Low,Close,Volume";
   };
   for (const Case& c : std::vector<Case>{
            {"seven fields: no volume", "3-Jan-02,1,2,1,2,100,2\n", 2500, 1, 0},
-           {"five fields: no volume", "3-Jan-02,1,2,1,2\n", 2500, 1, 0},
+           {"five fields under five: no volume", "3-Jan-02,1,2,1,2\n", 2500, 1, 0, "Date,Open,High,Low,Close"},
+           {"five fields under six: a cut line", "3-Jan-02,1,2,1,2\n", 2500, -1, 0},
+           {"an answer cut inside its last line", "4-Jan-02,1,2,1,2,7\n3-Jan-02,28,30,27,29", 2500, -1, 0},
            {"unreadable price reads 0", "3-Jan-02,x,2,1,2,5\n", 2500, 1, 5},
            {"line limit keeps the newest", "4-Jan-02,1,2,1,2,7\n3-Jan-02,1,2,1,2,5\n", 1, 1, 7},
            {"blank lines are no days", "\n3-Jan-02,1,2,1,2,5\n\n", 2500, 1, 5},
@@ -294,7 +339,7 @@ TEST(HistoryFormats, CsvTableLineRules) {
        }) {
     SCOPED_TRACE(c.name);
     auto bars = Bars();
-    std::string text = "Date,Open,High,Low,Close,Volume\n" + c.lines;
+    std::string text = c.header + "\n" + c.lines;
     if (c.bars < 0) {
       EXPECT_THROW(ParseCsvTable(text, bars.data(), c.maxLines), EHistoryFormatError);
       continue;
@@ -348,33 +393,54 @@ TEST(HistoryFormats, FeedLines) {
   EXPECT_FALSE(ok);
 }
 
-TEST(HistoryFormats, FeedAnswersPlaceBarsAfterTheNearestStoredOne) {
-  TOHLCData d;
-  AllocOHLCData(d, true);
-  d.Key = {0, 1, -1};
-  double day = Day(2024, 1, 10);
-  d.Last = 3;
-  for (int i = 0; i < 4; ++i) {
-    d.Dates[i] = day + (9.5 + i * 5.0 / 60) / 24;  // 9:30, 9:35, 9:40, 9:45
-    d.Close[i] = d.Open[i] = d.High[i] = d.Low[i] = 10;
-    d.Valid[i] = 1;
+// A feed answer replaces the stored bars only over the time it covers; whatever it is (short,
+// one line, with unreadable or empty lines) it never removes a stored bar outside that span.
+TEST(HistoryFormats, FeedAnswersReplaceStoredBarsOnlyOverTheirSpan) {
+  const double day = Day(2024, 1, 10);
+  auto at = [&](int h, int m) { return day + (h + m / 60.0) / 24; };
+  struct Case {
+    const char* name;
+    TStringList body;  // after the header line
+    bool changed;
+    std::vector<std::pair<double, float>> after;  // date and close of every stored bar
+  };
+  const std::vector<std::pair<double, float>> stored = {{at(9, 30), 10}, {at(9, 35), 10}, {at(9, 40), 10},
+                                                        {at(9, 45), 10}, {at(9, 50), 10}, {at(9, 55), 10}};
+  for (const Case& c : std::vector<Case>{
+           {"one line inside the stored bars", {"240110,0940,11,11,11,11,1"}, true,
+            {{at(9, 30), 10}, {at(9, 35), 10}, {at(9, 40), 11}, {at(9, 45), 10}, {at(9, 50), 10}, {at(9, 55), 10}}},
+           {"one line after them", {"240110,1000,12,12,12,12,1"}, true,
+            {{at(9, 30), 10}, {at(9, 35), 10}, {at(9, 40), 10}, {at(9, 45), 10}, {at(9, 50), 10}, {at(9, 55), 10},
+             {at(10, 0), 12}}},
+           {"a span with an unreadable line", {"240110,0940,11,11,11,11,1", "garbage", "240110,0950,12,12,12,12,2"},
+            true, {{at(9, 30), 10}, {at(9, 35), 10}, {at(9, 40), 11}, {at(9, 50), 12}, {at(9, 55), 10}}},
+           {"older than every stored bar", {"240110,0900,9,9,9,9,1"}, true,
+            {{at(9, 0), 9}, {at(9, 30), 10}, {at(9, 35), 10}, {at(9, 40), 10}, {at(9, 45), 10}, {at(9, 50), 10},
+             {at(9, 55), 10}}},
+           {"a line with zero prices is no bar", {"240110,0940,0,0,0,0,1"}, false, stored},
+           {"nothing readable", {"garbage", "more garbage"}, false, stored},
+           {"no line after the header", {}, false, stored},
+       }) {
+    SCOPED_TRACE(c.name);
+    TOHLCData d;
+    AllocOHLCData(d, true);
+    d.Key = {0, 1, -1};
+    d.Last = static_cast<int>(stored.size()) - 1;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      d.Dates[i] = stored[i].first;
+      d.Close[i] = d.Open[i] = d.High[i] = d.Low[i] = stored[i].second;
+      d.Valid[i] = 1;
+    }
+    TStringList lines = {"Date,Time,Open,High,Low,Close,Volume"};
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    EXPECT_EQ(MergeFeedAnswer(d, lines), c.changed);
+    ASSERT_EQ(d.Last + 1, static_cast<int>(c.after.size()));
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      EXPECT_NEAR(d.Dates[i], c.after[i].first, 1e-9) << i;
+      EXPECT_FLOAT_EQ(d.Close[i], c.after[i].second) << i;
+      EXPECT_EQ(d.Valid[i], 1) << i;
+    }
   }
-  // The feed starts at 9:40 and has an unreadable line in the middle.
-  TStringList lines = {"Date,Time,Open,High,Low,Close,Volume", "240110,0940,11,11,11,11,1", "garbage",
-                       "240110,0950,12,12,12,12,2"};
-  ASSERT_TRUE(MergeFeedAnswer(d, lines));
-  ASSERT_EQ(d.Last, 5);
-  EXPECT_FLOAT_EQ(d.Close[2], 10);  // the stored bar at 9:40 stays
-  EXPECT_FLOAT_EQ(d.Close[3], 11);
-  EXPECT_EQ(d.Valid[4], 0);         // the unreadable line keeps its place, not the old 9:45 bar
-  EXPECT_EQ(+d.Close[4], 0);
-  EXPECT_FLOAT_EQ(d.Close[5], 12);
-
-  TOHLCData kept = d;
-  EXPECT_FALSE(MergeFeedAnswer(d, {"Date,Time"}));  // one line: nothing
-  EXPECT_FALSE(MergeFeedAnswer(d, {"Date,Time", "garbage", "more garbage"}));
-  EXPECT_EQ(d.Last, kept.Last);
-  EXPECT_EQ(d.Dates[0], kept.Dates[0]);
 }
 
 TEST(HistoryFormats, FeedAnswersIntoAnEmptyOrFullRecord) {
@@ -581,16 +647,103 @@ TEST_F(HistorySourcesTest, FeedTriesAgainWhileTheAnswerIsShort) {
             std::string::npos);
 }
 
-TEST_F(HistorySourcesTest, FeedReadEndsAtTheAnnouncedLength) {
-  test::LoopbackTcpServer feed;
-  // The server keeps the connection open: only the length ends the read.
-  std::string body = "Date,Time,Open\n240110,0930,1,1,1,1,1\n";
-  feed.SetAnswers({{"HTTP/1.0 200 OK\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body, true}});
-  TTcpClient client;
-  client.Connect("127.0.0.1", feed.Port());
-  client.WriteLine("GET");
-  TStringList lines = ReadFeedAnswer(client);
-  EXPECT_EQ(lines, (TStringList{"Date,Time,Open", "240110,0930,1,1,1,1,1"}));
+// The read counts the bytes as they arrive, each line with its real line end: it ends at the
+// announced length (the server holding the connection open), and an answer that closes before
+// that length fails the try.
+TEST_F(HistorySourcesTest, FeedReadEndsAtTheAnnouncedLengthAndRefusesACutAnswer) {
+  const std::string lf = "Date,Time,Open\n240110,0930,1,1,1,1,1\n";
+  const std::string crlf = "Date,Time,Open\r\n240110,0930,1,1,1,1,1\r\n";
+  const TStringList lines = {"Date,Time,Open", "240110,0930,1,1,1,1,1"};
+  auto answer = [](const std::string& body, std::size_t announced) {
+    return "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\nContent-length: " + std::to_string(announced) + "\r\n\r\n" +
+           body;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool hang;   // the server keeps the connection open after the bytes
+    bool fails;  // ETcpError: the try fails
+  };
+  for (const Case& c : std::vector<Case>{
+           {"LF lines, held open", answer(lf, lf.size()), true, false},
+           {"CR LF lines, held open", answer(crlf, crlf.size()), true, false},
+           {"last line without its end, held open", answer(lf.substr(0, lf.size() - 1), lf.size() - 1), true, false},
+           {"closed before the announced length", answer(lf, lf.size() + 40), false, true},
+           {"closed inside the headers", "HTTP/1.0 200 OK\r\nContent-length: 90\r\n", false, true},
+           {"no length: read to the close", "Date,Time,Open\n240110,0930,1,1,1,1,1", false, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    test::LoopbackTcpServer feed;
+    feed.SetAnswers({{c.bytes, c.hang}});
+    TTcpClient client;
+    client.Connect("127.0.0.1", feed.Port());
+    client.SetReadTimeout(10000);  // a read that failed to end fails the test instead of hanging
+    client.WriteLine("GET");
+    if (c.fails) {
+      EXPECT_THROW(ReadFeedAnswer(client), ETcpError);
+      continue;
+    }
+    EXPECT_EQ(ReadFeedAnswer(client), lines);
+  }
+}
+
+TEST(HistoryFormats, FeedAccountIsEncodedInTheRequestLine) {
+  EXPECT_EQ(FeedRequestLine("a b\r\nX-Evil: 1", "p&w=%", "IBM", "D"),
+            "GET /?User=a%20b%0D%0AX-Evil%3A%201&Pswd=p%26w%3D%25&DataType=DATA&Symbol=IBM&Interval=D");
+}
+
+// What a bad feed answer leaves of a stored intraday file of 200 bars: nothing stored is lost
+// or shortened, whatever the answer.
+TEST_F(HistorySourcesTest, BadFeedAnswersKeepTheStoredFile) {
+  const TStockDataRef key{test::StockIBM, 1, -1};
+  auto stored = [&] {
+    TOHLCData d;
+    AllocOHLCData(d, true);
+    d.Key = key;
+    d.Last = 199;
+    for (int i = 0; i < 200; ++i) {
+      d.Dates[i] = Day(2024, 1, 2) + i / 78 + (9.5 + (i % 78) * 5.0 / 60) / 24;
+      d.Open[i] = d.High[i] = d.Low[i] = d.Close[i] = 20.0f + static_cast<float>(i);
+      d.Volume[i] = 100;
+      d.Valid[i] = 1;
+    }
+    return d;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int lastAfter;
+    float newestClose;
+  };
+  const std::string header = "Date,Time,Open,High,Low,Close,Volume\n";
+  const std::string early = "240102,0930,5,5,5,5,1\n";  // the stored first bar's time
+  const std::string late = "240105,1000,7,7,7,7,1\n";   // after the stored bars
+  auto full = [](const std::string& body) { return FeedAnswer(body); };
+  for (const Case& c : std::vector<Case>{
+           {"one data line at the start", full(header + early), 199, 219},
+           {"one data line after the stored bars", full(header + late), 200, 7},
+           {"an answer that closes before its length", full(header + early + late).substr(0, 80), 199, 219},
+           {"CR LF line ends", FeedAnswer("Date,Time,Open,High,Low,Close,Volume\r\n240105,1000,7,7,7,7,1\r\n"), 200, 7},
+           {"zero prices", full(header + "240105,1000,0,0,0,0,1\n"), 199, 219},
+       }) {
+    SCOPED_TRACE(c.name);
+    TOHLCData before = stored();
+    auto image = std::make_unique<TOHLCFileImage>();
+    ImageFromData(before, *image);
+    WriteHistoricFile(*image, StockDataFile(key));
+    ClearOHLCCache();
+    test::LoopbackTcpServer feed(FeedRequestComplete);
+    ServiceHosts.Feed1 = ServiceHosts.Feed2 = feed.HostPort();
+    feed.SetAnswers({{c.bytes, false}});
+    THistoryJob job;
+    job.Key = key;
+    LoadOHLCData(job.Data, key);
+    GetFeedBars(job);
+    TOHLCData after = Load(test::StockIBM, 1);
+    ASSERT_EQ(after.Last, c.lastAfter);
+    EXPECT_FLOAT_EQ(after.Close[after.Last], c.newestClose);
+    for (int i = 1; i < 199; ++i) ASSERT_EQ(after.Dates[i], before.Dates[i]) << i;  // none lost
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "market_data/stockdataref.h"
 #include "tests/market_data/quoteservice_fixture.h"
 
 namespace quorin::test {
@@ -142,7 +143,18 @@ TEST_F(IndicesTest, AnswerVariantsUpdateWhatMatches) {
        {-1, -2, 3}, {0, 106, 107}, 1},
       {"malformed line changes nothing",
        "\"DJI\",\"3/5/2024\",100\r\n" + IndexLine("SPX", "3/5/2024", "106", "-2"), {-1, -2, -1}, {0, 106, 0}, 1},
-      {"line for an unknown symbol drops the rest", IndexLine("XXX", "3/5/2024", "1", "1"), {-1, -1, -1}, {0, 0, 0}, 1},
+      {"a line for an unknown symbol is dropped, later lines still match",
+       IndexLine("XXX", "3/5/2024", "1", "1") + IndexLine("SPX", "3/5/2024", "106", "-2"), {-1, -2, -1}, {0, 106, 0}, 1},
+      {"a line is matched by its whole symbol field, in any order and letter case",
+       IndexLine("DJIX", "3/5/2024", "1", "1") + IndexLine("ndx", "3/5/2024", "107", "+3") +
+           IndexLine("DJI", "3/5/2024", "105", "+1.5"),
+       {1.5, -1, 3}, {105, 0, 107}, 1},
+      {"SPX takes nothing from a line that only holds its letters",
+       "\"SPXL\",\"3/5/2024\",\"4:05pm\",\"1\",\"1\",\"1\",\"1\",\"1\",SPX\r\n", {-1, -1, -1}, {0, 0, 0}, 1},
+      {"N/A open before the opening: no bar, no change",
+       "\"DJI\",\"3/5/2024\",\"9:00am\",\"N/A\",\"N/A\",\"N/A\",\"105\",\"0\",N/A\r\n" +
+           IndexLine("SPX", "3/5/2024", "106", "-2"),
+       {-1, -2, -1}, {0, 106, 0}, 1},
       {"empty answers: three GETs, nothing", "", {-1, -1, -1}, {0, 0, 0}, 3},
   };
   for (const Case& c : cases) {
@@ -162,6 +174,63 @@ TEST_F(IndicesTest, AnswerVariantsUpdateWhatMatches) {
     EXPECT_EQ(IndexChanges, c.changes);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(Close(3 + i), c.closes[static_cast<std::size_t>(i)]) << i;
   }
+}
+
+// The second fetch of a day replaces the first one's bar: the last price follows the change.
+TEST_F(IndicesTest, SecondFetchOnTheSameDayStoresItsBar) {
+  std::atomic<int> n{0};
+  server_.SetHandler([&](const TRecordedRequest&) {
+    const int i = ++n;
+    if (i == 1) return TFakeAnswer{200, IndexLine("DJI", "3/5/2024", "105", "+1.5")};
+    if (i == 2) return TFakeAnswer{200, IndexLine("DJI", "3/5/2024", "108", "+4.5")};
+    return TFakeAnswer{200, IndexLine("DJI", "3/4/2024", "99", "-1")};  // an older day
+  });
+  TIndicesThread thread;
+  struct Step {
+    float close;
+    double change;
+    double date;
+  };
+  const Step steps[] = {{105, 1.5, EncodeDate(2024, 3, 5)}, {108, 4.5, EncodeDate(2024, 3, 5)},
+                        {108, -1, EncodeDate(2024, 3, 5)}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(n.load() + 1);
+    thread.FetchIndexQuotes();
+    EXPECT_FLOAT_EQ(Close(3), s.close);
+    EXPECT_EQ(GetLastBar(*db_, 3).Date, s.date);
+    EXPECT_DOUBLE_EQ(IndexChanges[0], s.change);
+  }
+  // The download side keeps its rule: a bar of the stored day is not taken there.
+  TPriceBar same = GetLastBar(*db_, 3);
+  same.Close = 1;
+  SetLastBar(*db_, 3, same);
+  EXPECT_FLOAT_EQ(Close(3), 108);
+}
+
+// Before the opening the open is "N/A": the stored bar, the index's quote file and its
+// received day stay as they were.
+TEST_F(IndicesTest, NotAvailableOpenBeforeTheOpeningStoresNothing) {
+  TPriceBar stored{};
+  stored.Date = EncodeDate(2024, 3, 4);
+  stored.Open = stored.High = stored.Low = stored.Close = 100;
+  stored.Valid = 1;
+  SetLastBar(*db_, 3, stored);
+  TStockDataRef ref;
+  ref.Stock = 3;
+  ref.Timeframe = 9;
+  SetReceivedDay(ref, 45355);
+  server_.SetHandler([](const TRecordedRequest&) {
+    return TFakeAnswer{200, "\"DJI\",\"3/5/2024\",\"9:00am\",\"N/A\",\"100\",\"100\",\"100\",\"0\",N/A\r\n"};
+  });
+  TIndicesThread thread;
+  thread.FetchIndexQuotes();
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  TPriceBar after = GetLastBar(*db_, 3);
+  EXPECT_EQ(after.Date, stored.Date);
+  EXPECT_FLOAT_EQ(after.Close, 100);
+  EXPECT_DOUBLE_EQ(IndexChanges[0], -1);
+  EXPECT_EQ(GetReceivedDay(ref), 45355);
+  SetReceivedDay(ref, 0);
 }
 
 TEST_F(IndicesTest, TransportErrorsCountAsEmptyAnswers) {

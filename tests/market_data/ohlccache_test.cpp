@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -23,6 +25,13 @@ struct FakeStore {
                     [this](const TStockDataRef& k) { return Stamp(k); }};
 
   void Load(TOHLCData& d, const TStockDataRef& k) {
+    if (k.Stock == gated) {
+      std::unique_lock<std::mutex> g(m);
+      ++waitingAtGate;
+      gateChanged.notify_all();
+      // Bounded: a test that forgets to open the gate fails on its own expectations.
+      gateChanged.wait_for(g, std::chrono::seconds(10), [this] { return gateOpen; });
+    }
     if (k.Stock == 999) throw std::runtime_error("damaged");
     int n = ++loads;
     d = test::MakeCloses({static_cast<float>(k.Stock * 1000 + n)});
@@ -35,6 +44,22 @@ struct FakeStore {
     s.Modified = versions[k.Stock];
     return s;
   }
+  // Waits up to ten seconds until n loads of the gated stock have reached the gate.
+  bool AtGate(int n) {
+    std::unique_lock<std::mutex> g(m);
+    return gateChanged.wait_for(g, std::chrono::seconds(10), [&] { return waitingAtGate >= n; });
+  }
+  void OpenGate() {
+    std::lock_guard<std::mutex> g(m);
+    gateOpen = true;
+    gateChanged.notify_all();
+  }
+  // Loads of this stock wait at the gate until it is opened.
+  int gated = -1;
+  int waitingAtGate = 0;
+  bool gateOpen = false;
+  std::condition_variable gateChanged;
+
   void Touch(int stock) {
     std::lock_guard<std::mutex> g(m);
     ++versions[stock];
@@ -142,6 +167,66 @@ TEST(OHLCCache, ThreadsReadWhileSlotsAreReplaced) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(bad, 0);
   EXPECT_LE(s.cache.Count(), 20);
+}
+
+// Readers of one key while its file is read: one load, one shared record or one shared error;
+// a reader of another key is served meanwhile.
+TEST(OHLCCache, ThreadsWaitOnlyForTheKeyBeingLoaded) {
+  struct Case {
+    int stock;
+    bool fails;
+  };
+  for (const Case& c : std::vector<Case>{{7, false}, {999, true}}) {
+    SCOPED_TRACE(c.stock);
+    FakeStore s;
+    s.gated = c.stock;
+    std::vector<TOHLCRecordPtr> got(3);
+    std::atomic<int> errors{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+      readers.emplace_back([&, t] {
+        try {
+          got[static_cast<std::size_t>(t)] = s.cache.Get(Key(c.stock));
+        } catch (const std::runtime_error&) {
+          ++errors;
+        }
+      });
+    ASSERT_TRUE(s.AtGate(1)) << "no load of the gated stock began";
+    for (int spin = 0; spin < 10000 && s.cache.WaitingReaders() < 2; ++spin)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(s.cache.WaitingReaders(), 2) << "the other readers did not wait for the load";
+    // The load of the gated stock holds no lock that other keys need.
+    TOHLCRecordPtr other = s.cache.Get(Key(3));
+    EXPECT_EQ(other->Key, Key(3));
+    s.OpenGate();
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(s.waitingAtGate, 1);  // the later readers waited for the first one's load
+    if (c.fails) {
+      EXPECT_EQ(errors, 3);
+      EXPECT_EQ(s.cache.Find(Key(c.stock)), -1);
+      EXPECT_EQ(s.cache.Count(), 1);
+    } else {
+      EXPECT_EQ(errors, 0);
+      EXPECT_EQ(s.loads, 2);
+      for (const auto& g : got) EXPECT_EQ(g.get(), got[0].get());
+      EXPECT_EQ(s.cache.Get(Key(c.stock)).get(), got[0].get());
+    }
+  }
+}
+
+// A record whose load began before the cache was emptied reaches its reader but is not kept.
+TEST(OHLCCache, ThreadLoadingDuringClearKeepsNothing) {
+  FakeStore s;
+  s.gated = 5;
+  TOHLCRecordPtr got;
+  std::thread reader([&] { got = s.cache.Get(Key(5)); });
+  ASSERT_TRUE(s.AtGate(1)) << "the load did not begin";
+  s.cache.Clear();
+  s.OpenGate();
+  reader.join();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->Key, Key(5));
+  EXPECT_EQ(s.cache.Count(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/executor.h"
 #include "platform/scheduler.h"
 #include "tests/support/fakehttp.h"
+#include "tests/support/wait.h"
 
 namespace quorin::test {
 
@@ -61,7 +64,7 @@ class QuoteServiceFixture : public ::testing::Test {
     savedConfirm_ = AlwaysConfirm;
     savedTimings_ = FetchTimings;
     savedIndexTimings_ = IndicesTimings;
-    savedHooks_ = QuoteServiceHooks;
+    savedHooks_ = std::make_unique<TQuoteServiceHooks>(QuoteServiceHooks);
     savedIndexStocks_ = IndexStocks;
     savedChanges_ = IndexChanges;
     db_.reset(NewStockDatabase());
@@ -103,7 +106,7 @@ class QuoteServiceFixture : public ::testing::Test {
     AlwaysConfirm = savedConfirm_;
     FetchTimings = savedTimings_;
     IndicesTimings = savedIndexTimings_;
-    QuoteServiceHooks = savedHooks_;
+    QuoteServiceHooks = *savedHooks_;
     IndexStocks = savedIndexStocks_;
     IndexChanges = savedChanges_;
     Closing = false;
@@ -117,7 +120,16 @@ class QuoteServiceFixture : public ::testing::Test {
   }
 
   // Waits on the main thread, draining the executor, until done holds.
-  static void WaitFor(const std::function<bool()>& done) { MainThreadExecutor::Instance().WaitUntil(done); }
+  // Bounded: a wait that runs out fails the test at the caller's line.
+  static void WaitFor(const std::function<bool()>& done, std::source_location where = std::source_location::current()) {
+    test::WaitUntil("the condition at this line", done, test::WaitBound, where);
+  }
+  // The same without failing: false when done still does not hold within the bound.
+  static bool WaitBounded(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    MainThreadExecutor::Instance().WaitUntil([&] { return done() || std::chrono::steady_clock::now() > limit; });
+    return done();
+  }
 
   FakeHttpServer server_;
   TFakeClock clock_{MarketOpenUtc(), "America/New_York"};
@@ -138,7 +150,7 @@ class QuoteServiceFixture : public ::testing::Test {
   bool savedIndices_ = false, savedOnline_ = false, savedConfirm_ = false;
   TFetchTimings savedTimings_;
   TIndicesTimings savedIndexTimings_;
-  TQuoteServiceHooks savedHooks_;
+  std::unique_ptr<TQuoteServiceHooks> savedHooks_;
   TWordList savedIndexStocks_;
   std::vector<double> savedChanges_;
 };

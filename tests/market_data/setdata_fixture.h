@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "platform/scheduler.h"
 #include "tests/market_data/ohlc_fixture.h"
 #include "tests/support/fakehttp.h"
+#include "tests/support/wait.h"
 #include "tests/support/tempdir.h"
 
 namespace quorin::test {
@@ -64,6 +67,8 @@ class SetDataFixture : public ::testing::Test {
       checks_.push_back(reason + (ask ? " (ask)" : ""));
       return online_;
     };
+    SetDataHooks.FeedLogonReady = [] { return true; };
+    SetDataHooks.CreateWaitAlert = [this](const TWaitAlert& a) { waitAlerts_.push_back(a.Name); };
     savedFilterHooks_ = FilterHooks;
     FilterHooks = TFilterHooks{};
     savedTimings_ = UpdateTimings;
@@ -139,7 +144,24 @@ class SetDataFixture : public ::testing::Test {
     SetReceivedDay(MakeStockDataRef(stock, 9), lastDay);
   }
 
-  static void WaitFor(const std::function<bool()>& done) { MainThreadExecutor::Instance().WaitUntil(done); }
+  // Bounded: a wait that runs out fails the test at the caller's line.
+  static void WaitFor(const std::function<bool()>& done, std::source_location where = std::source_location::current()) {
+    test::WaitUntil("the condition at this line", done, test::WaitBound, where);
+  }
+  // Drains the executor until done() holds, for at most 10 s; false (and a failure naming
+  // what) when it never did.
+  static bool WaitBounded(const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "waited 10 s in vain for " << what;
+        return false;
+      }
+      MainThreadExecutor::Instance().Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
   TempDir root_;
   FakeHttpServer history_;
@@ -151,6 +173,7 @@ class SetDataFixture : public ::testing::Test {
   std::unique_ptr<TStockDatabase> db_;
   bool online_ = true;
   std::vector<std::string> checks_;
+  std::vector<std::string> waitAlerts_;
 
  private:
   TPaths savedPaths_;

@@ -194,7 +194,8 @@ TEST_F(SettingsTest, KeyTableLimitsAndWritesBack) {
   } cases[] = {
       {"[Download]\r\nDays=5000\r\n", [] { return std::to_string(DownloadDays); }, "2500", "Download/Days", "5000"},
       {"[Download]\r\nDays=100\r\n", [] { return std::to_string(DownloadDays); }, "100", "Download/Days", "100"},
-      {"[Download]\r\nDays=-5\r\n", [] { return std::to_string(DownloadDays); }, "0", "Download/Days", "-5"},
+      {"[Download]\r\nDays=-5\r\n", [] { return std::to_string(DownloadDays); }, "1", "Download/Days", "-5"},
+      {"[Download]\r\nDays=0\r\n", [] { return std::to_string(DownloadDays); }, "1", "Download/Days", "0"},
       {"[Chart]\r\nMaxShown=1000\r\n", [] { return std::to_string(ChartMaxShown); }, "200", "Chart/MaxShown", "200"},
       {"[Chart]\r\nMaxShown=1\r\n", [] { return std::to_string(ChartMaxShown); }, "5", "Chart/MaxShown", "5"},
       {"[Chart]\r\nMaxShown=abc\r\n", [] { return std::to_string(ChartMaxShown); }, "200", "Chart/MaxShown", "200"},

@@ -16,19 +16,24 @@
 #include "market_data/connection.h"
 #include "market_data/dataevents.h"
 #include "market_data/logon.h"
+#include "market_data/markettime.h"
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
 #include "market_data/sourceevents.h"
+#include "market_data/sourcekinds.h"
 #include "platform/clock.h"
 #include "platform/executor.h"
 #include "platform/secrets.h"
 #include "tests/support/fakehttp.h"
+#include "tests/support/fakehttps.h"
 #include "tests/support/loopbacktcp.h"
 
 namespace quorin {
 namespace {
 
 using test::FakeHttpServer;
+using test::FakeHttpsServer;
+using test::TScopedTestTrust;
 using test::LoopbackTcpServer;
 using test::TFakeAnswer;
 using test::TRecordedRequest;
@@ -130,18 +135,30 @@ struct Delivered {
   TQuoteRecord quote;
 };
 
-std::vector<Delivered> Process(const std::string& chunk, int* count = nullptr) {
+TStreamSink SinkInto(std::vector<Delivered>& out) {
   static const std::map<std::string, int> stocks = {{"IBM", 1}, {"MSFT", 2}, {"AAPL", 3}};
-  std::vector<Delivered> out;
   TStreamSink sink;
   sink.FindStock = [](const std::string& s) {
     auto it = stocks.find(s);
     return it == stocks.end() ? -1 : it->second;
   };
-  sink.Deliver = [&](std::uint16_t stock, const TQuoteRecord& q) { out.push_back({stock, q}); };
-  int n = ProcessStreamData(chunk, kToday, sink);
+  sink.Deliver = [&out](std::uint16_t stock, const TQuoteRecord& q) { out.push_back({stock, q}); };
+  return sink;
+}
+
+// One read given to a fresh decoder.
+std::vector<Delivered> Process(const std::string& chunk, int* count = nullptr) {
+  std::vector<Delivered> out;
+  TStreamDecoder decoder;
+  int n = decoder.Process(chunk, kToday, SinkInto(out));
   if (count) *count = n;
   return out;
+}
+
+std::vector<std::uint16_t> StocksOf(const std::vector<Delivered>& delivered) {
+  std::vector<std::uint16_t> stocks;
+  for (const Delivered& d : delivered) stocks.push_back(d.stock);
+  return stocks;
 }
 
 TEST(StreamChunk, WellFormedAndMalformedChunks) {
@@ -190,6 +207,67 @@ TEST(StreamChunk, WellFormedAndMalformedChunks) {
   EXPECT_EQ(+got[1].quote.Last, 10.5f);
 }
 
+// A record cut anywhere between two reads is completed from the second one: every record of
+// the stream arrives once, whatever the offset of the cut.
+TEST(StreamChunk, RecordSplitAcrossTwoReadsAtEveryOffsetIsDeliveredOnce) {
+  const std::string ibm = Record("IBM", Single(1, 10.0f) + Single(3, 10.5f) + Int(11, 34200));
+  const std::string msft = Record("MSFT", Single(3, 20.25f));
+  const std::string aapl = Record("AAPL", Int(8, 0) + BigEndian(0x00010000) + Bytes({1, 0x42, 0xFF, 0x0A, 0x00}));
+  const std::string unknown = Record("ZZZZ", Single(3, 1.0f));
+  const std::pair<const char*, std::string> streams[] = {
+      {"three records", ibm + msft + aapl},
+      {"keep-alive pairs first and an unknown symbol between", "HHHH" + ibm + unknown + msft + aapl},
+      {"garbage between records", ibm + "xyz\xFF" + msft + std::string(StreamStartMarker.substr(0, 2)) + aapl},
+  };
+  for (const auto& [name, stream] : streams) {
+    SCOPED_TRACE(name);
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+      SCOPED_TRACE(cut);
+      std::vector<Delivered> out;
+      TStreamDecoder decoder;
+      const TStreamSink sink = SinkInto(out);
+      const int n = decoder.Process(std::string_view(stream).substr(0, cut), kToday, sink) +
+                    decoder.Process(std::string_view(stream).substr(cut), kToday, sink);
+      ASSERT_EQ(StocksOf(out), (std::vector<std::uint16_t>{1, 2, 3}));
+      EXPECT_EQ(n, 3);
+      EXPECT_FLOAT_EQ(+out[0].quote.Last, 10.5f);
+      EXPECT_NEAR(+(out[0].quote.Time - kToday) * 24 * 60, 9 * 60 + 30, 1e-6);
+      EXPECT_FLOAT_EQ(+out[1].quote.Last, 20.25f);
+      EXPECT_EQ(+out[2].quote.Volume, 0x00010000);
+      EXPECT_EQ(decoder.Pending(), 0u);
+    }
+  }
+  // One byte a read.
+  std::vector<Delivered> out;
+  TStreamDecoder decoder;
+  const TStreamSink sink = SinkInto(out);
+  const std::string stream = ibm + msft + aapl;
+  for (char c : stream) decoder.Process(std::string_view(&c, 1), kToday, sink);
+  EXPECT_EQ(StocksOf(out), (std::vector<std::uint16_t>{1, 2, 3}));
+}
+
+TEST(StreamChunk, KeptBytesAreBoundedAndAnUndecodableRecordIsDropped) {
+  const std::string msft = Record("MSFT", Single(3, 20.25f));
+  std::vector<Delivered> out;
+  TStreamDecoder decoder;
+  const TStreamSink sink = SinkInto(out);
+  // A record that never ends is dropped once it passes the limit; the stream goes on.
+  decoder.Process(std::string(StreamStartMarker) + "\x03IBM", kToday, sink);
+  const std::string filler = Bytes({6, 1, 2});  // an unused field, repeated
+  std::string endless;
+  while (endless.size() <= TStreamDecoder::MaxPending) endless += filler;
+  decoder.Process(endless, kToday, sink);
+  EXPECT_EQ(decoder.Pending(), 0u);
+  decoder.Process(msft, kToday, sink);
+  EXPECT_EQ(StocksOf(out), (std::vector<std::uint16_t>{2}));
+  // A field id 0 split over two reads drops the record; the next one is read.
+  const std::string bad = Record("IBM", Bytes({0, 1, 2}));
+  decoder.Process(bad.substr(0, 6), kToday, sink);
+  decoder.Process(bad.substr(6) + msft, kToday, sink);
+  decoder.Process(msft, kToday, sink);
+  EXPECT_EQ(StocksOf(out), (std::vector<std::uint16_t>{2, 2}));
+}
+
 // ---- the login and the subscription texts ----
 
 TEST(StreamerLogin, SessionTokenFromTheAnswer) {
@@ -235,7 +313,7 @@ class StreamOperatorTest : public ::testing::Test {
     savedLogon_ = StreamerLogon;
     savedHosts_ = ServiceHosts;
     savedConnection_ = StreamConnection;
-    savedHooks_ = StreamHooks;
+    savedHooks_ = std::make_unique<TStreamHooks>(StreamHooks);
     savedProxy_ = ProxySetting;
     savedBuffer_ = QuotesBuffer;
     savedAssume_ = AssumeOnline;
@@ -245,7 +323,6 @@ class StreamOperatorTest : public ::testing::Test {
     AssumeOnline = true;
     AlwaysConfirm = false;
     QuotesBuffer = new TQuotesBuffer;
-    StreamConnection.LoginScheme = "http";
     ServiceHosts.StreamerLogin = login.HostPort();
     ServiceHosts.Streamer = stream.HostPort();
     StreamerLogon = NewLogonRecord("Datek");
@@ -265,6 +342,8 @@ class StreamOperatorTest : public ::testing::Test {
         if (symbol == s) return static_cast<int>(stock);
       return -1;
     };
+    StreamHooks.ConnectionCheck = [](const std::string& reason, bool ask) { return ConnectionCheck(reason, ask); };
+    StreamHooks.LogonDialog = [](TLogonRecord& record) { return ShowLogonDialog(record); };
     StreamHooks.StockSymbol = [this](std::uint16_t stock) { return symbols.count(stock) ? symbols[stock] : "S" + std::to_string(stock); };
     resolved[0] = {1, 2, 3};
     sources.Add(ListSource(0), 0, "");
@@ -287,7 +366,7 @@ class StreamOperatorTest : public ::testing::Test {
     StreamerLogon = savedLogon_;
     ServiceHosts = savedHosts_;
     StreamConnection = savedConnection_;
-    StreamHooks = savedHooks_;
+    StreamHooks = *savedHooks_;
     ProxySetting = savedProxy_;
     AssumeOnline = savedAssume_;
     AlwaysConfirm = savedConfirm_;
@@ -326,7 +405,10 @@ class StreamOperatorTest : public ::testing::Test {
 
   TFakeClock clock{kToday + 0.6};
   FixedOnline online;
-  FakeHttpServer login;
+  // The broker's login page over HTTPS with a certificate of its own, which the HTTP layer
+  // trusts for the test.
+  FakeHttpsServer login;
+  TScopedTestTrust trust;
   LoopbackTcpServer stream{[](const std::string& r) { return r.find("\r\n\r\n") != std::string::npos; }};
   TSourceList sources;
   std::map<int, std::vector<std::uint16_t>> resolved;
@@ -340,7 +422,7 @@ class StreamOperatorTest : public ::testing::Test {
   TLogonRecord savedLogon_{};
   TServiceSettings savedHosts_;
   TStreamConnection savedConnection_;
-  TStreamHooks savedHooks_;
+  std::unique_ptr<TStreamHooks> savedHooks_;
   TProxySetting savedProxy_;
   TQuotesBuffer* savedBuffer_ = nullptr;
   bool savedAssume_ = false, savedConfirm_ = false;
@@ -393,6 +475,98 @@ TEST_F(StreamOperatorTest, ThreadLogsInSubscribesReceivesAndStopsOnHalt) {
   EXPECT_EQ(operatorEvents, 2);
   EXPECT_EQ(o.Thread(), nullptr);
   EXPECT_EQ(Password(), "pw");  // a halt is no failure
+}
+
+// With the machine in Tokyo it is already the next day there while New York trades: the
+// quote's time still counts from the market's own midnight.
+TEST_F(StreamOperatorTest, ThreadDatesQuotesWithTheEasternDateInAFarZone) {
+  struct Case {
+    const char* zone;
+    double utc;
+  };
+  // kToday + 20:00 UTC is 16:00 in New York (daylight time) and 05:00 of the next day in Tokyo;
+  // 05:00 UTC the next day is 01:00 in New York and still 19:00 of kToday in Honolulu.
+  const Case cases[] = {{"Asia/Tokyo", kToday + 20.0 / 24}, {"Pacific/Honolulu", kToday + 1 + 5.0 / 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    quotes.clear();
+    clock.SetLocalZone(c.zone);
+    clock.SetUtc(c.utc);
+    Operator().Start(TStreamOperator::StreamerRoot());
+    ASSERT_TRUE(WaitFor([this] { return quotes.size() == 2; })) << "waiting for the quotes";
+    const double eastern = std::floor(UtcToEastern(c.utc));
+    EXPECT_NEAR(+quotes[0].quote.Time, eastern + 9.5 / 24, 1e-9);
+    EXPECT_NE(std::floor(clock.NowLocal()), eastern);  // the local date is another one
+    Operator().Halt(TStreamOperator::StreamerRoot());
+    ASSERT_TRUE(WaitStopped());
+    sources.Add(ListSource(0), 0, "");
+  }
+}
+
+TEST_F(StreamOperatorTest, LoginUrlIsAlwaysHttps) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"broker.example", "https://broker.example/streamer/streamer-login.htm"},
+      {"broker.example:8443", "https://broker.example:8443/streamer/streamer-login.htm"},
+      {"broker.example:443", "https://broker.example/streamer/streamer-login.htm"},
+      {"", ""},
+  };
+  for (const auto& [host, url] : cases) {
+    SCOPED_TRACE(host);
+    ServiceHosts.StreamerLogin = host;
+    EXPECT_EQ(StreamerLoginUrl(), url);
+  }
+}
+
+// A login page whose certificate no trusted authority signed gets no password: the login fails
+// before anything is sent, and the account is asked for again.
+TEST_F(StreamOperatorTest, ThreadRefusesALoginPageWithAnUncheckedCertificate) {
+  struct Case {
+    const char* name;
+    std::string trust;
+  };
+  const Case cases[] = {{"system authorities only", ""}, {"another authority", FakeHttpsServer::StrangerCaPem()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScopedTestTrust other(c.trust);
+    StreamerLogon.Password.Set("pw");
+    StreamerLogon.SessionToken.Set("");
+    Operator().Start(TStreamOperator::StreamerRoot());
+    ASSERT_TRUE(WaitStopped()) << "waiting for the thread to end";
+    EXPECT_EQ(StatusText.Get().rfind("Authentification failed: ", 0), 0u) << StatusText.Get();
+    EXPECT_TRUE(login.Requests().empty());
+    EXPECT_TRUE(stream.Requests().empty());
+    EXPECT_EQ(Token(), "");
+    EXPECT_EQ(Password(), "");
+  }
+}
+
+// The "Streamer" node reaches the operator through the kind table: start, state (of the root
+// and of the streamed sources), status text and halt.
+TEST_F(StreamOperatorTest, StreamerNodeWorksThroughItsOperator) {
+  TSourceOperator* previous = RegisteredOperator(TOperatorKind::Stream);
+  RegisterOperator(TOperatorKind::Stream, &Operator());
+  FillSourceKinds();
+  const TSourceNode node = SourceNodeOf(TStreamOperator::StreamerRoot());
+  EXPECT_EQ(node.Caption, "Streamer");
+  EXPECT_TRUE(node.NoExplorer);
+  ASSERT_EQ(node.Operator, &Operator());
+  TSourceAddress active;
+  node.Operator->GetActiveSource(active);
+  EXPECT_TRUE(SameSource(active, TStreamOperator::StreamerRoot()));
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+
+  node.Operator->Start(active);
+  EXPECT_EQ(node.Operator->GetState(active), StateBusy);
+  EXPECT_EQ(node.Operator->GetState(ListSource(0)), StateBusy);
+  EXPECT_EQ(node.Operator->GetStatusText(), "Receiving Streaming Quotes from Datek");
+  ASSERT_TRUE(WaitFor([this] { return quotes.size() == 2; })) << "waiting for the quotes";
+
+  node.Operator->Halt(active);
+  ASSERT_TRUE(WaitStopped()) << "waiting for the halt";
+  EXPECT_EQ(node.Operator->GetState(active), 0);
+  EXPECT_EQ(node.Operator->GetStatusText(), "");
+  RegisterOperator(TOperatorKind::Stream, previous);
+  FillSourceKinds();
 }
 
 TEST_F(StreamOperatorTest, ThreadWithAStoredTokenSkipsTheLogin) {
@@ -556,7 +730,9 @@ TEST_F(StreamOperatorTest, ThreadWithoutAStreamerHostFailsLikeARefusedConnection
 }
 
 TEST_F(StreamOperatorTest, ThreadUsesTheStockDatabaseAndTheSourceResolverByDefault) {
-  StreamHooks = TStreamHooks{};
+  StreamHooks.ResolveSource = nullptr;
+  StreamHooks.FindStock = nullptr;
+  StreamHooks.StockSymbol = nullptr;
   std::unique_ptr<TStockDatabase, void (*)(TStockDatabase*)> db(NewStockDatabase(), [](TStockDatabase* d) { delete d; });
   db->LastIndex = 2;
   db->Symbols[0].Set("AAPL");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "market_data/croutines.h"
 #include "tests/market_data/setdata_fixture.h"
 
@@ -34,15 +38,15 @@ TEST(DayQuotes, ParsesTheEightQuotedFields) {
   };
   const std::vector<Case> cases = {
       {"complete", QuoteLine("IBM"), true, EncodeDate(2024, 3, 5), 30, 30.5f, 5000},
-      {"N/A prices and a volume that is no number",
-       "\"IBM\",\"3/5/2024\",\"4:00pm\",\"N/A\",\"N/A\",\"N/A\",\"12.5\",\"N/A\"", true, EncodeDate(2024, 3, 5), 0,
-       12.5f, 0},
+      // A quote without its four prices is no bar: it would set the last bar to a close of 0.
+      {"N/A prices", "\"IBM\",\"3/5/2024\",\"4:00pm\",\"N/A\",\"N/A\",\"N/A\",\"12.5\",\"5\"", false, 0, 0, 0, 0},
+      {"a volume that is no number", "\"IBM\",\"3/5/2024\",\"4:00pm\",\"30\",\"31\",\"29\",\"30.5\",\"N/A\"", true,
+       EncodeDate(2024, 3, 5), 30, 30.5f, 0},
       {"seven fields", "\"IBM\",\"3/5/2024\",\"4:00pm\",\"30\",\"31\",\"29\",\"30.5\"", false, 0, 0, 0, 0},
       {"nine fields", QuoteLine("IBM") + ",\"1\"", false, 0, 0, 0, 0},
       {"no date", "\"IBM\",\"N/A\",\"4:00pm\",\"30\",\"31\",\"29\",\"30.5\",\"5000\"", false, 0, 0, 0, 0},
       {"no such day", QuoteLine("IBM", "2/30/2024"), false, 0, 0, 0, 0},
-      {"unquoted fields read as empty", "IBM,\"3/5/2024\",x,30,31,29,30.5,5000", true, EncodeDate(2024, 3, 5), 0,
-       0, 0},
+      {"unquoted prices read as empty: no bar", "IBM,\"3/5/2024\",x,30,31,29,30.5,5000", false, 0, 0, 0, 0},
       {"empty", "", false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -210,6 +214,77 @@ TEST_F(UpdateThreadTest, ThreadIntradayTimeframesOnlySkipTheDayQuoteSteps) {
   EXPECT_EQ(update.JobsQueued(), 1);  // (0, 2): no intraday file
   EXPECT_TRUE(quotes_.Requests().empty());
   EXPECT_EQ(GetReceivedDay(MakeStockDataRef(0, 9)), CalendarDay(2024, 3, 4));
+}
+
+// Only a quote dated the day being filled becomes a daily bar. The stock misses Tuesday 3/5
+// (the trading date, Wednesday morning): a quote of Wednesday's running session, or one
+// without prices, leaves the stored file as it was and the stock behind.
+TEST_F(UpdateThreadTest, DayQuotesStoreOnlyTheDayBeingFilled) {
+  SetSymbols({"AAA"});
+  struct Case {
+    const char* what;
+    std::string line;
+    bool appended;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the session still running", QuoteLine("AAA", "3/6/2024"), false},
+           {"an older day", QuoteLine("AAA", "3/1/2024"), false},
+           {"N/A prices", "\"AAA\",\"3/5/2024\",\"4:00pm\",\"N/A\",\"N/A\",\"N/A\",\"N/A\",\"N/A\"", false},
+           {"no date", "\"AAA\",\"N/A\",\"4:00pm\",\"N/A\",\"N/A\",\"N/A\",\"N/A\",\"N/A\"", false},
+           // last: its save moves the database's latest bar, which later loads would merge
+           {"the missing trading day", QuoteLine("AAA", "3/5/2024"), true},
+       }) {
+    SCOPED_TRACE(c.what);
+    WriteDailyFile(0, CalendarDay(2024, 3, 4), 3);
+    ClearOHLCCache();
+    const std::string line = c.line;
+    quotes_.SetHandler([line](const TRecordedRequest&) { return TFakeAnswer{200, line + "\r\n", "text/plain"}; });
+    TUpdateThread update(ClearedSource(), ClearedSource(), Pool());
+    TWordList batch;
+    batch.Add(0);
+    update.LoadDayQuotes(batch);
+    TOHLCData d;
+    LoadOHLCData(d, MakeStockDataRef(0, 9));
+    ASSERT_EQ(d.Last, c.appended ? 3 : 2);
+    EXPECT_EQ(d.Dates[d.Last], c.appended ? EncodeDate(2024, 3, 5) : EncodeDate(2024, 3, 4));
+    EXPECT_GT(d.Close[d.Last], 0);
+    FreeOHLCData(d);
+    EXPECT_EQ(GetReceivedDay(MakeStockDataRef(0, 9)), CalendarDay(2024, 3, c.appended ? 5 : 4));
+    EXPECT_EQ(update.Leftover().IndexOf(0) >= 0, !c.appended);
+  }
+}
+
+// A halt that arrives while step 1 waits for a worker: the waiting stock is never handed out,
+// steps 2 and 3 are skipped, and the final wait cuts the worker's hanging request.
+TEST_F(UpdateThreadTest, HaltDuringStepOneCutsTheWorkerInTheFinalWait) {
+  SetSymbols({"^AAA", "^BBB"});
+  IndexStocks.Add(0);  // indices ask the CSV table, whose request the watchdog can cut
+  IndexStocks.Add(1);
+  WriteDailyFile(0, CalendarDay(2024, 2, 26), 3);
+  WriteDailyFile(1, CalendarDay(2024, 2, 26), 3);
+  std::atomic<bool> release{false};
+  std::atomic<int> asked{0};
+  history_.SetHandler([&](const TRecordedRequest&) {
+    ++asked;
+    for (int i = 0; i < 1000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return TFakeAnswer{200, "", "text/plain"};
+  });
+  TSourceAddress filter = Filter({0, 1});
+  TUpdateThread update(filter, filter, Pool());
+  update.Resume();
+  ASSERT_TRUE(WaitBounded([&] { return asked.load() == 1 && update.JobsQueued() == 1; },
+                          "the first stock's request to hang"));
+  ASSERT_EQ(StatusText.Get(), "Step 1: Big Data Load");
+  update.Terminate();
+  update.WaitFor();
+  release = true;
+  EXPECT_TRUE(update.Finished());
+  EXPECT_EQ(update.JobsQueued(), 1);          // the second stock was never handed out
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_TRUE(quotes_.Requests().empty());    // no day-quote steps
+  EXPECT_EQ(StatusText.Get(), "Waiting for open downloads...");
+  EXPECT_TRUE(WaitBounded([&] { return pool_[0]->Suspended() && WorkerIsFree(*pool_[0]); }, "the worker to be free"));
+  EXPECT_EQ(GetReceivedDay(MakeStockDataRef(0, 9)), CalendarDay(2024, 2, 26));  // nothing stored
 }
 
 TEST_F(UpdateThreadTest, ThreadHaltStopsStepOneAndSkipsTheRest) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/fakehttp.h"
+#include "tests/support/wait.h"
 
 namespace quorin {
 namespace {
@@ -134,12 +135,12 @@ TEST(Http, TheAbortFlagEndsATransferFromAnotherThread) {
   FakeHttpServer server;
   std::atomic<bool> release{false};
   server.SetHandler([&](const TRecordedRequest&) {
-    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    test::WaitUntil("the test to release the held answer", [&] { return release.load(); });
     return TFakeAnswer{200, "late", "text/plain"};
   });
   std::atomic<bool> abort{false};
   std::thread cutter([&] {
-    while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test::WaitUntil("the request to reach the server", [&] { return !server.Requests().empty(); });
     abort.store(true);
   });
   THttpRequest request;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/loopbacktcp.h"
+#include "tests/support/wait.h"
 
 namespace quorin {
 namespace {
@@ -120,7 +121,7 @@ TEST(TcpClient, AbortFromAnotherThreadCutsAHangingRead) {
   client.Connect("127.0.0.1", server.Port());
   client.WriteLine("go");
   std::thread cutter([&] {
-    while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test::WaitUntil("the request to reach the server", [&] { return !server.Requests().empty(); });
     client.Abort();
   });
   std::string line;
@@ -132,7 +133,8 @@ TEST(TcpClient, AbortFromAnotherThreadCutsAHangingRead) {
   }
   cutter.join();
   EXPECT_TRUE(client.Aborted());
-  // An aborted client stays so: it does not connect again.
+  // An aborted client stays so: it sends nothing more and does not connect again.
+  EXPECT_THROW(client.WriteLine("more"), ETcpError);
   EXPECT_THROW(client.Connect("127.0.0.1", server.Port()), ETcpError);
 }
 

@@ -23,7 +23,7 @@ TEST_F(ActiveGridTest, ColumnTextsOfASmallDatabase) {
       {5, 0, "19.00", 0},          {8, 1, "2500", 0},           {9, 0, "2023-03-15", 0},
       {9, 2, "N/A", 0},            {10, 0, "+0.50", 1},         {10, 1, "-1.75", 2},
       {12, 1, "1250", 0},          {14, 0, "55.00", 0},         {16, 0, "40.00", 0},
-      {18, 0, "0", 0},             {31, 1, "0", 0},
+      {18, 0, "", 0},              {31, 1, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + " stock " + std::to_string(c.stock));
@@ -155,6 +155,8 @@ TEST_F(ActiveGridTest, ShowSourceHandlerOpensTheListAndAsksForAChart) {
   ShowSourceHooks.ShowListChart = [&](int list, int tf) -> void* {
     chartList = list;
     chartTimeframe = tf;
+    // A chart that opens listens to its list.
+    SymbolLists[static_cast<std::size_t>(list)]->AttachChart({});
     return &chartList;
   };
   TSourceAddress database = ClearedSource();
@@ -205,6 +207,49 @@ TEST_F(ActiveGridTest, ChartOfAStockWithoutDataWaitsForTheDownload) {
   EXPECT_EQ(asked.Timeframe, 9);
   EXPECT_EQ(flags, dfFetchIfStale | dfWaitAlert);
   OnDownloadRequest.Unbind();
+  FreeSymbolLists();
+}
+
+}  // namespace
+}  // namespace quorin::test
+
+namespace quorin::test {
+namespace {
+
+// Requests that open no window (a chart of a stock without data, a chart not asked to come
+// up) give their list back, so that any number of them leaves the lists free; with every list
+// taken the user is told so.
+TEST_F(ActiveGridTest, RequestsThatOpenNothingReleaseTheirList) {
+  CreateSymbolLists();
+  ShowSourceHooks = {};
+  ShowSourceHooks.StartupFinished = [] { return true; };
+  ShowSourceHooks.ShowListChart = [](int, int) -> void* { return nullptr; };  // no data: no chart
+  TSourceAddress database = ClearedSource();
+  database.Scope = ssDatabase;
+  struct Case {
+    std::uint8_t options;
+    const char* what;
+  };
+  for (const Case& c : {Case{1, "chart without data"}, Case{0, "chart not brought up"}}) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 2 * SymbolListCount; ++i) {
+      TStockDataRef ref;
+      ref.Stock = static_cast<std::uint16_t>(i % 3);
+      ShowSourceHandler(database, smChart, c.options, ref);
+    }
+    EXPECT_EQ(FindFreeSymbolList(), 0) << "every list is free again";
+    EXPECT_EQ(StatusText.Get(), "");
+  }
+  // Every list taken by a window: the request is refused and said so.
+  for (tslist* l : SymbolLists) {
+    l->Bind(0, database, true, false, -1);
+    l->AttachChart({});
+  }
+  TStockDataRef ref;
+  ref.Stock = 1;
+  ShowSourceHandler(IndustryListAddress(9), smChart, 1, ref);
+  EXPECT_EQ(StatusText.Get(), NoFreeListText());
+  ShowSourceHooks = {};
   FreeSymbolLists();
 }
 

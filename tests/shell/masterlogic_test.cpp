@@ -120,6 +120,27 @@ TEST_F(MasterLogicTest, ClockAndIndexCaption) {
   IndexChanges = oldChanges;
 }
 
+// The shipped index table has three entries (DJI, SPX, NDX): the caption finds the Dow Jones
+// and the Nasdaq by their symbols instead of staying empty for want of a ninth entry.
+TEST_F(MasterLogicTest, IndexCaptionOfTheShippedThreeEntryTable) {
+  TWordList oldStocks = IndexStocks;
+  auto oldChanges = IndexChanges;
+  TStringList oldSymbols = IndexSymbols;
+  IndexSymbols = {"DJI", "SPX", "NDX"};
+  IndexStocks.Clear();
+  IndexStocks.Items = {0, 2, 1};
+  IndexStocks.Count = 3;
+  IndexChanges = {12.5, 1.0, -3.25};
+  EXPECT_EQ(IndexTableEntry(0), 0);
+  EXPECT_EQ(IndexTableEntry(8), 2);
+  EXPECT_EQ(IndicesTextOf(), "DJIA:20.00 (+12.50)      NASD:310.25 (-3.25)");
+  IndexSymbols = {"DJI", "SPX"};  // no Nasdaq: no caption rather than a wrong one
+  EXPECT_EQ(IndicesTextOf(), "");
+  IndexSymbols = oldSymbols;
+  IndexStocks = oldStocks;
+  IndexChanges = oldChanges;
+}
+
 TEST(MasterDrawing, ChoosingTheSameToolTwiceSwitchesDrawingOff) {
   int kind = -1;
   kind = NextDrawingKind(kind, 1);

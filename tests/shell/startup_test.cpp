@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@
 #include "market_data/settings.h"
 #include "market_data/sourceevents.h"
 #include "market_data/sourcekinds.h"
+#include "market_data/sourcelists.h"
 #include "platform/executor.h"
 #include "platform/scheduler.h"
 #include "shell/shellservices.h"
@@ -45,6 +47,29 @@ class StartupTest : public ::testing::Test {
     for (const char* folder : {"Data", "Indices", "Groups"})
       fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
     SetProgramRoot(root_.Path());
+    // The window pieces of the sequence do nothing here; tests that look at one set it.
+    for (auto* seam : {&StartupHooks.BindWindowEvents, &StartupHooks.ConnectOperatorWindows,
+                       &StartupHooks.CreateExplorers, &StartupHooks.SetMainTitle, &StartupHooks.ShowMainWindow,
+                       &StartupHooks.DockMainTable, &StartupHooks.StartRestoreTimer,
+                       &StartupHooks.RestoreEnvironment, &StartupHooks.ArmCloseTimer})
+      *seam = [] {};
+    StartupHooks.ShowHelp = [](const std::string&) {};
+    StartupHooks.ShowMessage = [](const std::string&, const std::string&) {};
+    StartupHooks.MainTableOpened = [] { return true; };
+    StartupHooks.IndexCaptionUpdate = [](const void*) {};
+    StartupHooks.RestartOperations = RestartOperations;
+    for (auto* seam : {&ShutdownHooks.ClearCaptionText, &ShutdownHooks.SaveEnvironment,
+                       &ShutdownHooks.ShrinkMainWindow, &ShutdownHooks.CloseToolWindows, &ShutdownHooks.FreeExplorers,
+                       &ShutdownHooks.CloseChartWindows, &ShutdownHooks.CloseTableWindows,
+                       &ShutdownHooks.HideOtherWindows})
+      *seam = [] {};
+    ShutdownHooks.SaveOperations = SaveOperations;
+    ShutdownHooks.MainTableSource = [](TSourceAddress&) { return false; };
+    // No explorer and no save dialog here: the hub reaches neither.
+    UpdateProviderHooks.ExplorerExists = [](int) { return false; };
+    UpdateProviderHooks.SaveDialogVisible = [] { return false; };
+    UpdateProviderHooks.ActiveWindow = [] { return TActiveWindowKind::Other; };
+    UpdateProviderHooks.TableApplyChange = [](const TSourceAddress&, std::uint8_t, const TFixedWordList&) {};
     StartupHooks.CreateWindows = [this](TWindowGroup g) { windows_.push_back(g); };
     StartupHooks.PumpMessages = [this] { TakeStatus(); };
     StartupHooks.Pause = [](int) {};
@@ -72,6 +97,7 @@ class StartupTest : public ::testing::Test {
     SettingsIni.reset();
     StartupHooks = {};
     ShutdownHooks = {};
+    UpdateProviderHooks = {};
     ShellServiceHooks = {};
     SettingsHooks = {};
     ResetSettingsGlobals();
@@ -288,6 +314,84 @@ TEST_F(StartupTest, AnUnreadablePortfolioIsNeitherLoadedNorWrittenOver) {
   EXPECT_FALSE(LoadedData.Portfolio);
   EXPECT_EQ(RunShutdown(), TCloseResult::Closed);
   EXPECT_EQ(test::ReadFileBytes(File("Configuration/portfolio_ref")), "not a number\r\n");
+}
+
+
+// An operator that reports what the test tells it and records its starts.
+class TRecordingOperator : public TSourceOperator {
+ public:
+  bool Running = false;
+  TSourceAddress Active = ClearedSource();
+  std::vector<TSourceAddress> Started;
+  void SourceRenamed(TSourceAddress) override {}
+  void SourceDeleted(TSourceAddress) override {}
+  std::uint8_t GetState(TSourceAddress a) override { return Running && SameSource(a, Active) ? StateBusy : 0; }
+  std::string GetStatusText() override { return ""; }
+  void GetActiveSource(TSourceAddress& a) override { a = Active; }
+  void ShowSource(TSourceAddress, std::uint8_t) override {}
+  void Start(TSourceAddress a) override { Started.push_back(a); }
+  void Halt(TSourceAddress) override {}
+  void GetChildCaption(TSourceAddress, int, std::string&, bool&) override {}
+  void NewChild(TSourceAddress) override {}
+  void Drop(TSourceAddress, TSourceAddress) override {}
+};
+
+TSourceAddress UserNode(std::initializer_list<int> path) {
+  TSourceAddress a = ClearedSource();
+  a.Depth = static_cast<std::uint8_t>(path.size() - 1);
+  int i = 0;
+  for (int p : path) a.Path[i++] = static_cast<std::uint8_t>(p);
+  return a;
+}
+
+TEST_F(StartupTest, RunningOperationsAreStoredAtShutdownAndStartedAgainAtTheNextStart) {
+  ASSERT_TRUE(RunStartup({}).Ok);
+  TRecordingOperator scans, systems;
+  scans.Active = UserNode({1, 0, 2});
+  systems.Active = UserNode({8, 1});
+  RegisterOperator(TOperatorKind::Scan, &scans);
+  RegisterOperator(TOperatorKind::System, &systems);
+  FillSourceKinds();
+
+  SaveOperations();  // nothing runs: no file
+  EXPECT_FALSE(fs::exists(Paths.Operations));
+
+  scans.Running = true;
+  SaveOperations();
+  TSourceList stored;
+  stored.LoadFromFile(Paths.Operations);
+  ASSERT_EQ(stored.Count, 1);
+  EXPECT_TRUE(SameSource(stored.GetAddress(0), scans.Active));
+  EXPECT_EQ(stored.GetValue(0), 0);
+  EXPECT_EQ(stored.GetName(0), "");
+
+  // An entry of a root beyond the nine has no operator and is skipped.
+  stored.Add(UserNode({9, 0}), 0, "");
+  stored.Add(systems.Active, 0, "");
+  stored.SaveToFile(Paths.Operations);
+  RestartOperations();
+  ASSERT_EQ(scans.Started.size(), 1u);
+  EXPECT_TRUE(SameSource(scans.Started[0], scans.Active));
+  ASSERT_EQ(systems.Started.size(), 1u);
+  EXPECT_TRUE(SameSource(systems.Started[0], systems.Active));
+
+  RegisterOperator(TOperatorKind::Scan, Operators.Scan.get());
+  RegisterOperator(TOperatorKind::System, Operators.System.get());
+  FillSourceKinds();
+}
+
+// A stored list that opens no table (10,000 stocks or more) leaves the main table on the
+// active filter's filtered database rather than without a main table.
+TEST_F(StartupTest, WithoutAMainTableFromTheStoredListTheFilteredDatabaseIsShown) {
+  fs::create_directories(File("Configuration"));
+  SaveLines(File("Configuration/settings.ini"), {"[General]", "OpenSource=LOC0020003"});
+  bool opened = false;
+  StartupHooks.MainTableOpened = [&] { return opened; };
+  ASSERT_TRUE(RunStartup({}).Ok);
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(SourceToText(shown_[0]), "LOC0020003");
+  EXPECT_TRUE(SameSource(shown_[1], ChildSource(ActiveFilter, 2)));
+  EXPECT_TRUE(SameSource(OpenSource, ChildSource(ActiveFilter, 2)));
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ class UpdateProviderTest : public ::testing::Test {
     ProgramReady = true;
     Closing = false;
     BindHubEvents();
+    // Hooks a test does not look at do nothing.
+    UpdateProviderHooks.ExplorerSetActiveFilter = [](int, const TSourceAddress&) {};
+    UpdateProviderHooks.ExplorerStartRename = [](const TSourceAddress&) {};
+    UpdateProviderHooks.TableStartRename = [](const TSourceAddress&) {};
+    UpdateProviderHooks.ActiveWindow = [] { return TActiveWindowKind::Other; };
+    UpdateProviderHooks.AlertsDataArrived = [](const TStockDataRef&) {};
     UpdateProviderHooks.ExplorerExists = [](int root) { return root != 7; };
     UpdateProviderHooks.ExplorerContentsChanged = [this](int root, const TSourceAddress&, std::uint8_t, const TFixedWordList&) {
       log_.push_back("explorer " + std::to_string(root) + " contents");

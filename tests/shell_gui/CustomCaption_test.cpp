@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include "shell/CustomCaption.h"
 
@@ -83,6 +85,66 @@ TEST(CustomCaption, FunctionButtonsThatWouldOverlapStayHidden) {
   for (int i = 2; i < 5; ++i) EXPECT_EQ(l.Function[i], -1);
   TCaptionButtonLayout wide = LayoutCaptionButtons(800, 100, shown);
   for (int i = 0; i < 5; ++i) EXPECT_GE(wide.Function[i], 0);
+}
+
+}  // namespace
+}  // namespace quorin::test
+
+namespace quorin::test {
+namespace {
+
+// A stored place whose rolled field is "0" does not unroll a rolled window; rolling it down
+// later gives the stored height.
+TEST(CustomCaption, AZeroRolledFieldLeavesARolledWindowRolled) {
+  QWidget form;
+  auto* bar = new TCustomCaption(&form);
+  form.setGeometry(0, 0, 300, 200);
+  bar->SetRolledUp(true);
+  bar->SetWindowText(WindowPlaceText(TWindowPlace{{10, 20, 400, 250}, false, true}));
+  EXPECT_TRUE(bar->RolledUp());
+  EXPECT_EQ(form.height(), bar->CaptionHeight() + 7);
+  EXPECT_EQ(form.x(), 10);
+  bar->SetRolledUp(false);
+  EXPECT_EQ(form.height(), 250);
+}
+
+// Every button shows a picture and no letter.
+TEST(CustomCaption, ButtonsArePictures) {
+  QWidget form;
+  auto* bar = new TCustomCaption(&form);
+  for (const char* name : {"Close", "Maximize", "Minimize", "Roll", "Save", "Add", "Remove", "Chart", "Table"}) {
+    SCOPED_TRACE(name);
+    QToolButton* b = bar->button(name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->icon().isNull());
+    EXPECT_TRUE(b->text().isEmpty());
+  }
+  QImage before = bar->button("Roll")->icon().pixmap(14, 14).toImage();
+  bar->SetRolledUp(true);
+  EXPECT_NE(bar->button("Roll")->icon().pixmap(14, 14).toImage(), before) << "the roll picture follows the state";
+}
+
+// A window without a system frame keeps a border to size it by: the cursor says so there.
+TEST(CustomCaption, TheSizingBorder) {
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* bar = new TCustomCaption(&form);
+  layout->addWidget(bar);
+  layout->addWidget(new QWidget(&form));
+  form.resize(300, 200);
+  form.show();
+  struct Case {
+    QPoint at;
+    Qt::CursorShape shape;
+  };
+  for (const Case& c : {Case{{1, 100}, Qt::SizeHorCursor}, Case{{298, 100}, Qt::SizeHorCursor},
+                        Case{{150, 198}, Qt::SizeVerCursor}, Case{{298, 198}, Qt::SizeFDiagCursor},
+                        Case{{150, 100}, Qt::ArrowCursor}}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(c.at), QPointF(form.mapToGlobal(c.at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&form, &move);
+    EXPECT_EQ(form.cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+  }
 }
 
 }  // namespace

@@ -57,8 +57,15 @@ TEST_F(MasterWindowTest, OpensOffscreenAndShowsTheStatusTextInTheMainTable) {
   EXPECT_EQ(table->Slot, 50) << "the first table window takes slot 50";
   master.DockTable(table);
   master.StartTimers();
+  // The director shows nothing before the program is ready, then the text of the moment.
+  ProgramReady = false;
+  StatusText.Set("Initializing Events");
+  scheduler_.Advance(100);
+  EXPECT_EQ(table->StatusBarText(), "");
+  ProgramReady = true;
   StatusText.Set("Program Ready");
   scheduler_.Advance(100);
+  ProgramReady = false;
   EXPECT_EQ(table->StatusBarText(), "Program Ready");
   EXPECT_TRUE(master.isVisible());
   scheduler_.Advance(8000);

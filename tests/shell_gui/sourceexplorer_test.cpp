@@ -8,6 +8,11 @@
 #include <QTreeWidget>
 
 #include "market_data/_tslist.h"
+#include "market_data/dataevents.h"
+#include "market_data/settings.h"
+#include "platform/inifile.h"
+#include "shell/_active_grid_logic.h"
+#include "shell/forms/CustomCaption.h"
 #include "shell/forms/savedialog.h"
 #include "shell/quickactions.h"
 #include "tests/shell/explorer_fixture.h"
@@ -28,6 +33,15 @@ std::vector<std::string> Texts(QTreeWidgetItem* parent, QTreeWidget* tree) {
 
 class ExplorerWindowTest : public ExplorerTreeTest {
  protected:
+  // The program's 21 symbol lists: the explorer shows a stock list through one of them.
+  void SetUp() override {
+    ExplorerTreeTest::SetUp();
+    CreateSymbolLists();
+  }
+  void TearDown() override {
+    FreeSymbolLists();
+    ExplorerTreeTest::TearDown();
+  }
   TQuickActions actions;
 };
 
@@ -107,3 +121,68 @@ TEST_F(ExplorerWindowTest, SaveAsDialogSavesOnlyForAPortfolioAndAName) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin::test {
+namespace {
+
+// A shown stock list follows its stocks: a change applied to its source reaches the list
+// through the symbol list the explorer listens to; choosing another node gives the list back.
+TEST_F(ExplorerWindowTest, ShownStockListFollowsChangesAndReleasesItsList) {
+  TSource w(actions);
+  w.Init(0);
+  w.show();
+  w.SetMode(true);
+  QTreeWidget* tree = w.Tree();
+  tree->setCurrentItem(tree->topLevelItem(0)->child(0));  // "Chips" [1, 2, 3]
+  ASSERT_EQ(w.List()->count(), 3);
+  ASSERT_NE(w.ListNumber, 255);
+  const int bound = w.ListNumber;
+  const TSourceAddress chips = User({0, 0, 0});
+  struct Case {
+    std::uint8_t flags;
+    std::vector<std::uint16_t> stocks;
+    int count;
+  };
+  for (const Case& c : {Case{cfAdded | cfApply, {6, 7}, 5}, Case{cfRemoved | cfApply, {1}, 4}}) {
+    ApplySourceChange(chips, c.flags, *MakeList(c.stocks));
+    EXPECT_EQ(w.List()->count(), c.count) << "flags " << int(c.flags);
+  }
+  EXPECT_EQ(w.StatusText(), "4 Object(s)");
+  tree->setCurrentItem(tree->topLevelItem(1));  // "Energy": no stocks of its own
+  EXPECT_EQ(w.ListNumber, 255);
+  EXPECT_FALSE(SymbolLists[static_cast<std::size_t>(bound)]->Bound) << "the list is given back";
+}
+
+TEST_F(ExplorerWindowTest, ActiveFilterGetsTheStateImageAndStateRoundTrips) {
+  ProgramReady = true;
+  TSource w(actions);
+  w.Init(0);
+  QTreeWidgetItem* energy = w.Tree()->topLevelItem(1);
+  w.MarkActiveFilter(User({0, 1}));
+  EXPECT_EQ(TSource::StateImage(energy), 1);
+  EXPECT_EQ(TSource::StateImage(w.Tree()->topLevelItem(0)), 0);
+  EXPECT_FALSE(energy->font(0).bold()) << "marked by its state image, not by bold text";
+  ProgramReady = false;
+
+  // The place is the caption bar's window text in Environment/windows.
+  WindowsIni = std::make_unique<TIniFile>(Paths.Environment + "windows");
+  w.setGeometry(30, 40, 450, 220);
+  w.show();
+  w.Tree()->topLevelItem(0)->setExpanded(true);
+  w.SaveState();
+  EXPECT_EQ(WindowsIni->ReadString("Active Source0", "Form", ""), w.FormCaption->WindowText());
+  w.hide();
+  TSource again(actions);
+  again.Init(0);
+  const bool reopen = AutoReopenWindows;
+  AutoReopenWindows = true;
+  again.LoadState();
+  AutoReopenWindows = reopen;
+  EXPECT_TRUE(again.Tree()->topLevelItem(0)->isExpanded());
+  EXPECT_EQ(again.geometry(), QRect(30, 40, 450, 220));
+  EXPECT_TRUE(again.isVisible());
+  WindowsIni.reset();
+}
+
+}  // namespace
+}  // namespace quorin::test

@@ -41,7 +41,15 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
   port_ = impl_->server.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake server: no port");
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!impl_->server.is_running()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      impl_->server.stop();
+      impl_->thread.join();
+      throw std::runtime_error("fake server: not listening after 30 s");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 FakeHttpServer::~FakeHttpServer() {

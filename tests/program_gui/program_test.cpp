@@ -1,0 +1,427 @@
+// The running program as main builds it: the real assembly on a copy of the shipped program
+// root, offscreen, driven through the main window's actions and keys. Timers run on a test
+// scheduler; history requests go to a loopback server.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/forms/_pieform.h"
+#include "analysis/forms/analysiswiring.h"
+#include "charting/_active_chart_logic.h"
+#include "charting/forms/_active_chart.h"
+#include "charting/forms/chartwiring.h"
+#include "charting/forms/drawtoolform.h"
+#include "charting/forms/indicatorform.h"
+#include "market_data/_charting.h"
+#include "market_data/_fetchoperator.h"
+#include "market_data/_fundamental.h"
+#include "market_data/_setdataoperator.h"
+#include "market_data/_tslist.h"
+#include "market_data/dataevents.h"
+#include "market_data/forms/datawiring.h"
+#include "market_data/forms/settingsform.h"
+#include "market_data/indicesthread.h"
+#include "market_data/ohlcdata.h"
+#include "market_data/paths.h"
+#include "market_data/settings.h"
+#include "market_data/sourceevents.h"
+#include "market_data/sourcelists.h"
+#include "platform/dialogs.h"
+#include "platform/executor.h"
+#include "platform/help.h"
+#include "platform/scheduler.h"
+#include "platform/seams.h"
+#include "shell/forms/CustomCaption.h"
+#include "shell/forms/_about.h"
+#include "shell/forms/_active_grid.h"
+#include "shell/forms/_master.h"
+#include "shell/forms/_submitform.h"
+#include "shell/forms/assembly.h"
+#include "shell/forms/qtplatform.h"
+#include "shell/forms/setdataform.h"
+#include "shell/forms/sourceexplorer.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+#include "tests/support/fakehttp.h"
+#include "tests/support/tempdir.h"
+
+namespace quorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Message boxes are answered at once and remembered; input boxes are cancelled.
+class TAnsweringDialogs : public TDialogs {
+ public:
+  std::vector<std::string> Messages;
+  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+  int MessageBox(const std::string& text, const std::string&, int) override {
+    Messages.push_back(text);
+    return mrOK;
+  }
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPaths_ = Paths;
+    for (const char* folder : {"Data", "Indices", "Groups"})
+      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
+    fs::create_directories(root_.Path() + "Bin/html");
+    fs::create_directories(root_.Path() + "Configuration");
+    history_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{404, "", "text/plain"}; });
+    const std::string host = history_.HostPort();
+    SaveLines(root_.File("Configuration/settings.ini"),
+              {"[General]", "Tutorial=0", "[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
+               "Quotes=" + host, "Feed1=" + host, "Feed2=" + host});
+    SetProgramRoot(root_.Path());
+    SetHelpRoot(root_.Path());
+    InstallQtPlatform(*qApp);
+    SetScheduler(&scheduler_);
+    SetDialogs(&dialogs_);
+    SetHelpOpener([this](const THelpTarget& t) { helpShown_.push_back(t.File); });
+  }
+
+  void TearDown() override {
+    if (started_) Stop();
+    SetHelpOpener({});
+    SetHelpRoot("");
+    UninstallQtPlatform();
+    SetScheduler(nullptr);
+    SetDialogs(nullptr);
+    SettingsIni.reset();
+    ResetSettingsGlobals();
+    StatusText.Set("");
+    SetProgramRoot("");
+    Paths = savedPaths_;
+  }
+
+  void Start(TCommandLine line = {}) {
+    const TStartupResult r = AssembleProgram(line);
+    started_ = true;
+    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_NE(ProgramWindows.Master, nullptr);
+  }
+  // The main window's close: the whole shutdown, then the program's end.
+  void Stop(bool close = true) {
+    if (close && ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
+    DisassembleProgram();
+    started_ = false;
+  }
+  // The half-second restore after start-up.
+  void Restore() { Tick(500); }
+  void Tick(int ms) {
+    scheduler_.Advance(ms);
+    Pump();
+  }
+  static void Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainThreadExecutor::Instance().Drain();
+  }
+  // Pumps and ticks until done() holds; fails saying what it waited for.
+  void WaitFor(const std::function<bool()>& done, const char* what, int tickMs = 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "waited in vain for " << what;
+      if (tickMs > 0) scheduler_.Advance(tickMs);
+      Pump();
+    }
+  }
+
+  Tmaster& Master() { return *ProgramWindows.Master; }
+  QAction* Action(const char* name) { return Master().Actions.at(name); }
+  void Key(int key) {
+    QApplication::setActiveWindow(&Master());
+    QTest::keyClick(&Master(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+    Pump();
+  }
+
+  test::TempDir root_;
+  test::FakeHttpServer history_;
+  TManualScheduler scheduler_;
+  TAnsweringDialogs dialogs_;
+  std::vector<std::string> helpShown_;
+  TPaths savedPaths_;
+  bool started_ = false;
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += n + "\n";
+  return out;
+}
+
+TEST_F(ProgramTest, EveryRequiredSeamIsSetByTheAssembly) {
+  Start();
+  Restore();
+  const std::vector<std::string> unset = UnsetRequiredSeams();
+  EXPECT_TRUE(unset.empty()) << "required seams nothing fills:\n" << Joined(unset);
+}
+
+TEST_F(ProgramTest, TheMainWindowComesUpWithItsTitleCaptionAndMainTable) {
+  Start();
+  Restore();
+  EXPECT_TRUE(Master().isVisible());
+  EXPECT_EQ(Master().windowTitle(), QStringLiteral("Quorin : Omvel"));
+  EXPECT_EQ(Master().formcaption->Caption(), "Quorin : Omvel");
+  EXPECT_NE(Master().y(), 3000) << "the main window left its parking place";
+  EXPECT_GE(Master().minimumWidth(), 1);
+  ASSERT_NE(MainTableWindow, nullptr);
+  EXPECT_EQ(MainTableWindow->parentWidget(), &Master()) << "the main table is docked";
+  ASSERT_NE(MainTableWindow->List(), nullptr);
+  EXPECT_TRUE(SameSource(MainTableWindow->List()->Source, ChildSource(ActiveFilter, 2)));
+  // The shipped index table (DJI, SPX, NDX) gives both index quotes.
+  Master().ShowIndicesText();
+  EXPECT_EQ(Master().IndicesText.rfind("DJIA:", 0), 0u) << Master().IndicesText;
+  EXPECT_NE(Master().IndicesText.find("NASD:"), std::string::npos) << Master().IndicesText;
+  // The about box's update button shows its whole text.
+  ASSERT_NE(ProgramWindows.About, nullptr);
+  auto* updb = ProgramWindows.About->findChild<QPushButton*>(QStringLiteral("updb"));
+  ASSERT_NE(updb, nullptr);
+  EXPECT_GE(updb->width(), updb->fontMetrics().horizontalAdvance(updb->text()) + 8);
+}
+
+// Items with their window; a key where the menu gives one, else the action itself.
+struct TMenuCase {
+  const char* Action;
+  int Key;  // with Ctrl; 0: no shortcut
+  std::function<QWidget*()> Window;
+};
+
+std::vector<TMenuCase> MenuCases() {
+  return {
+      {"Action7", 0, [] { return static_cast<QWidget*>(Preferences); }},
+      {"Action1", Qt::Key_F, [] { return static_cast<QWidget*>(ProgramWindows.FilterWindow); }},
+      {"Action4", Qt::Key_I, [] { return static_cast<QWidget*>(IndicatorDialog); }},
+      {"Action10", Qt::Key_D, [] { return static_cast<QWidget*>(DrawingPalette); }},
+      {"Action5", 0, [] { return static_cast<QWidget*>(ProgramWindows.About); }},
+  };
+}
+
+TEST_F(ProgramTest, EveryToolWindowOfTheMenuOpensAndClosesThroughItsActionOrKey) {
+  Start();
+  Restore();
+  for (const TMenuCase& c : MenuCases()) {
+    SCOPED_TRACE(c.Action);
+    QWidget* w = c.Window();
+    ASSERT_NE(w, nullptr) << "the program did not create the window";
+    ASSERT_FALSE(w->isVisible());
+    if (c.Key != 0) Key(c.Key);
+    else Action(c.Action)->trigger();
+    Pump();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(Action(c.Action)->isChecked()) << "the check follows the window";
+    if (c.Key != 0) Key(c.Key);
+    else Action(c.Action)->trigger();
+    Pump();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(Action(c.Action)->isChecked());
+  }
+  // Idea Submit only shows its window; Help shows the main window's topic.
+  Action("Action15")->trigger();
+  ASSERT_NE(ProgramWindows.IdeaSubmit, nullptr);
+  EXPECT_TRUE(ProgramWindows.IdeaSubmit->isVisible());
+  ProgramWindows.IdeaSubmit->hide();
+  fs::create_directories(root_.Path() + "Bin/html");
+  SaveLines(root_.File("Bin/html/0main.htm"), {"<html></html>"});
+  Action("Action14")->trigger();
+  ASSERT_EQ(helpShown_.size(), 1u);
+  EXPECT_NE(helpShown_[0].find("0main.htm"), std::string::npos);
+}
+
+// The explorers, the status window and the indices panel come from the explorers' wiring; each
+// menu item toggles its window once that unit creates it.
+TEST_F(ProgramTest, ExplorerItemsOfTheMenuToggleTheirExplorers) {
+  Start();
+  Restore();
+  const std::vector<std::pair<const char*, int>> cases = {{"Action9", 0}, {"Action3", 3}, {"Action12", 6},
+                                                          {"Action11", 2}, {"Action2", 1}, {"Action18", 8}};
+  int found = 0;
+  for (const auto& [action, root] : cases) {
+    SCOPED_TRACE(action);
+    TSource* e = ExplorerWindow(root);
+    if (e == nullptr) continue;
+    ++found;
+    const bool before = e->isVisible();
+    Action(action)->trigger();
+    Pump();
+    EXPECT_NE(e->isVisible(), before);
+    EXPECT_EQ(Action(action)->isChecked(), e->isVisible());
+    Action(action)->trigger();
+    Pump();
+    EXPECT_EQ(e->isVisible(), before);
+  }
+  if (found == 0) GTEST_SKIP() << "no source explorer exists yet (the explorers' wiring creates them)";
+}
+
+TEST_F(ProgramTest, CtrlETogglesTheAlertsExplorerAndTheProgramStaysOpen) {
+  Start();
+  Restore();
+  TSource* alerts = ExplorerWindow(3);
+  const bool before = alerts != nullptr && alerts->isVisible();
+  Key(Qt::Key_E);
+  EXPECT_FALSE(Closing) << "Ctrl+E belongs to the alerts, not to Exit";
+  EXPECT_FALSE(ShutdownDone());
+  EXPECT_TRUE(Master().isVisible());
+  if (alerts != nullptr) EXPECT_NE(alerts->isVisible(), before);
+  Key(Qt::Key_E);
+  EXPECT_FALSE(Closing);
+  if (alerts != nullptr) EXPECT_EQ(alerts->isVisible(), before);
+}
+
+TEST_F(ProgramTest, ExitClosesTheProgramThroughTheShutdown) {
+  Start();
+  Restore();
+  Action("Action6")->trigger();
+  EXPECT_TRUE(ShutdownDone());
+  EXPECT_TRUE(Closing);
+  EXPECT_EQ(StockDatabase, nullptr) << "the database was saved and freed";
+  EXPECT_TRUE(fs::exists(Paths.ToolsEnv));
+}
+
+// A window whose handler fails the way a command on a damaged list does.
+class TFailingHandler : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("List index out of bounds");
+    return QObject::event(e);
+  }
+};
+
+TEST_F(ProgramTest, AnExceptionEscapingAnEventHandlerIsShownAndTheProgramGoesOn) {
+  Start();
+  Restore();
+  TFailingHandler handler;
+  QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
+  Pump();
+  ASSERT_FALSE(dialogs_.Messages.empty()) << "the error reached the user";
+  EXPECT_EQ(dialogs_.Messages.back(), "List index out of bounds");
+  EXPECT_FALSE(Closing);
+  EXPECT_TRUE(Master().isVisible());
+  // The program goes on: the next command still runs, and the shutdown still saves.
+  Action("Action5")->trigger();
+  EXPECT_TRUE(ProgramWindows.About->isVisible());
+  Action("Action6")->trigger();
+  EXPECT_TRUE(ShutdownDone());
+  EXPECT_TRUE(fs::exists(Paths.Fund));
+}
+
+TEST_F(ProgramTest, UpdateSwitchUpdatesTheFilterAndClosesOnceIdleAndTheCloseTimerRan) {
+  TCommandLine line;
+  line.Update = true;
+  line.UpdateFilter = 0;
+  // The history service holds its first answers until the test lets them go, so that the
+  // update is seen running when the close timer first looks.
+  std::atomic<bool> release{false};
+  std::atomic<int> asked{0};
+  history_.SetHandler([&](const test::TRecordedRequest& r) {
+    if (r.Path.find("Historical") == std::string::npos) return test::TFakeAnswer{404, "", "text/plain"};
+    ++asked;
+    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return test::TFakeAnswer{404, "", "text/plain"};
+  });
+  Start(line);
+  Restore();
+  EXPECT_TRUE(CloseTimerArmed());
+  WaitFor([&] { return asked > 0; }, "the update's first request");
+  ASSERT_NE(Operators.SetData, nullptr);
+  EXPECT_TRUE(Operators.SetData->Updating()) << "the update runs";
+  Tick(15000);  // the first check: still updating, the program stays
+  EXPECT_FALSE(ShutdownDone());
+  EXPECT_TRUE(CloseTimerArmed());
+  release = true;
+  WaitFor([] { return !Operators.SetData->Updating(); }, "the update's end");
+  EXPECT_FALSE(ShutdownDone()) << "closing waits for the timer";
+  Tick(15000);
+  EXPECT_TRUE(ShutdownDone()) << "the next check closes the program";
+  EXPECT_EQ(Operators.SetData, nullptr);
+}
+
+TEST_F(ProgramTest, UpdSwitchEndsWithoutTheShutdownAndStopsEveryThread) {
+  TCommandLine line;
+  line.Upd = true;
+  Start(line);
+  ASSERT_NE(IndicesThread, nullptr) << "the index thread runs";
+  Stop(false);  // main ends at once: no close, no shutdown
+  EXPECT_EQ(IndicesThread, nullptr);
+  EXPECT_EQ(Operators.SetData, nullptr);
+  EXPECT_EQ(Operators.Fetch, nullptr);
+  EXPECT_FALSE(ShutdownDone());
+  EXPECT_FALSE(fs::exists(Paths.ToolsEnv)) << "no shutdown saves";
+}
+
+// A daily quote file, so that a chart opens at once.
+void WriteDailyQuotes(std::uint16_t stock) {
+  TOHLCData d;
+  d.Key = {stock, 9, -1};
+  AllocOHLCData(d, true);
+  for (int i = 0; i < 40; ++i) {
+    const float c = 20.0f + static_cast<float>(i % 7);
+    TPriceBar bar{c, c + 1, c - 1, c, 1000 + i, {}, 45000.0 + i, 1};
+    AppendBar(d, bar);
+  }
+  SaveOHLCData(d);
+}
+
+TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdown) {
+  Start();
+  Restore();
+  const std::uint16_t stock = 0;
+  WriteDailyQuotes(stock);
+  Master().smb->setText(QString::fromStdString(StockSymbol(*StockDatabase, stock)));
+  QTest::keyClick(Master().smb, Qt::Key_Return);
+  Pump();
+  TChartWindow* chart = nullptr;
+  for (int s = 1; s <= ChartWindowSlots; ++s)
+    if (ChartWindows[static_cast<std::size_t>(s)] != nullptr) chart = ChartWindows[static_cast<std::size_t>(s)];
+  ASSERT_NE(chart, nullptr) << "the symbol box opened a chart";
+  EXPECT_EQ(chart->stock, stock);
+  const TSourceAddress chartSource = chart->List()->Source;
+
+  // The main table onto the chart's industry list; the fetcher polls.
+  OnShowSource.Raise(chartSource, smTable, 1, TStockDataRef{});
+  Pump();
+  ASSERT_TRUE(SameSource(MainTableWindow->List()->Source, chartSource));
+  Operators.Fetch->Start(TFetchOperator::FetcherRoot());
+  ASSERT_TRUE(Operators.Fetch->Running());
+
+  Stop();
+  ASSERT_TRUE(ShutdownDone());
+  TSourceList sources;
+  sources.LoadFromFile(Paths.SourcesEnv);
+  ASSERT_EQ(sources.Count, 1);
+  const std::string place = sources.GetName(0);
+
+  Start();
+  Restore();
+  chart = nullptr;
+  for (int s = 1; s <= ChartWindowSlots; ++s)
+    if (ChartWindows[static_cast<std::size_t>(s)] != nullptr) chart = ChartWindows[static_cast<std::size_t>(s)];
+  ASSERT_NE(chart, nullptr) << "the chart came back";
+  EXPECT_EQ(chart->stock, stock);
+  EXPECT_TRUE(SameSource(chart->List()->Source, chartSource));
+  auto* form = dynamic_cast<Tactive_chart*>(static_cast<QWidget*>(nullptr));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = dynamic_cast<Tactive_chart*>(w); f != nullptr && &f->Logic() == chart) form = f;
+  ASSERT_NE(form, nullptr);
+  if (auto* caption = form->findChild<TCustomCaption*>()) EXPECT_EQ(caption->WindowText(), place);
+  ASSERT_NE(MainTableWindow, nullptr);
+  EXPECT_TRUE(SameSource(MainTableWindow->List()->Source, chartSource)) << "the main table is on the same list";
+  ASSERT_NE(Operators.Fetch, nullptr);
+  EXPECT_TRUE(Operators.Fetch->Running()) << "the stored operation runs again";
+}
+
+}  // namespace
+}  // namespace quorin
