@@ -10,6 +10,7 @@
 
 #include "analysis/_conditionals.h"
 #include "analysis/_transactionoperator.h"
+#include "analysis/systemdef.h"
 #include "analysis/transactions.h"
 #include "charting/drawings.h"
 #include "components/bzstreams.h"
@@ -17,6 +18,7 @@
 #include "market_data/_streamoperator.h"
 #include "market_data/croutines.h"
 #include "market_data/datatypes.h"
+#include "market_data/dbfilters.h"
 #include "market_data/indicatorparams.h"
 #include "market_data/ohlcdata.h"
 #include "market_data/portfolio.h"
@@ -222,6 +224,15 @@ void CompressedRecords() {
   auto db = std::make_unique<TStockDatabase>();
   db->LastIndex = 0;
   Seed("compressed_records", "database", std::string(1, '\2') + CompressRecord(db.get(), sizeof *db));
+  auto selection = std::make_unique<TFilterSelection>();
+  ClearFilterSelection(*selection);
+  Seed("compressed_records", "filter", std::string(1, '\3') + CompressRecord(selection.get(), sizeof *selection));
+  auto days = std::make_unique<TReceivedDays>();
+  ClearReceivedDays(*days);
+  days->Days[10] = 45000;
+  Seed("compressed_records", "received", std::string(1, '\4') + CompressRecord(days.get(), sizeof *days));
+  const TSystemDefinition definition = InitialDefinition();
+  Seed("compressed_records", "definition", std::string(1, '\5') + CompressRecord(&definition, sizeof definition));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 # (default 60 s, every target). Each starts from its seed corpus in fuzz/corpus/<target>/ and
 # grows a working corpus in build-fuzz/work/<target>/; inputs that crash land in
 # build-fuzz/findings/<target>/. Mend a finding, then copy its input into fuzz/corpus/<target>/.
+# A target with a word list in fuzz/dicts/<target>.dict gets it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -19,7 +20,9 @@ for name in "${names[@]}"; do
   findings="$build/findings/$name"
   mkdir -p "$work" "$findings"
   echo "fuzz_$name: $seconds s"
-  if ! "$build/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  dict=()
+  if [ -f "fuzz/dicts/$name.dict" ]; then dict=(-dict="fuzz/dicts/$name.dict"); fi
+  if ! "$build/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$findings/" -print_final_stats=1 "$work" "fuzz/corpus/$name" >"$build/fuzz-$name.log" 2>&1; then
     echo "fuzz_$name: finding in $findings (log $build/fuzz-$name.log)" >&2
     found+=("$name")
