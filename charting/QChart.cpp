@@ -400,7 +400,9 @@ void TChart::DrawValueAxis(Surface& s) {
   s.LineTo(a, s.Height());
   if (Scale.Log) {
     s.SelectFont(*Font, 7);
-    s.TextOut(s.Width() - 10, 5, "Log.");
+    // Ten pixels from the right edge, or nearer the axis when the mark would be cut there.
+    const int markWidth = s.TextExtent("Log.").x;
+    s.TextOut(std::min(s.Width() - 10, s.Width() - markWidth - 1), 5, "Log.");
     s.SelectFont(*Font);
   }
 }

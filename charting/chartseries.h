@@ -121,7 +121,8 @@ class TPointSeries : public TValueSeries {
   const float* LowerRef = nullptr;
 };
 
-class TCandleSeries : public TChartSeries {
+// Its values are the closes: the series label on the value axis stands at the last close.
+class TCandleSeries : public TValueSeries {
  public:
   void GetMinMax(TSeriesRange& range) override;
   void Draw() override;

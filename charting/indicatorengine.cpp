@@ -285,6 +285,7 @@ TCandleSeries* createprice(TChartWindowState& w, TChart& pane, bool candles) {
   s->High = w.displayed.High.get();
   s->Low = w.displayed.Low.get();
   s->Close = w.displayed.Close.get();
+  CopyValues(*s, w.displayed.Close.get());
   return s;
 }
 

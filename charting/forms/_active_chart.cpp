@@ -1,7 +1,9 @@
 #include "charting/forms/_active_chart.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 #include <set>
@@ -114,17 +117,18 @@ Tactive_chart* Tactive_chart::FormOf(const TChartWindow& logic) {
 }
 
 QLabel* Tactive_chart::HintWindow() {
-  // One hint window for every chart window, created with the first one and kept.
-  static QLabel* hint = [] {
-    auto* l = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    l->setObjectName("ChartHintWindow");
-    l->setAttribute(Qt::WA_ShowWithoutActivating);
-    l->setWordWrap(true);
-    l->setMargin(3);
-    l->setStyleSheet("QLabel { background: #FFFFE1; color: black; border: 1px solid black; }");
-    return l;
-  }();
-  return hint;
+  // One hint window for every chart window, made when first needed and again should whoever
+  // frees the program's windows have freed it.
+  static QPointer<QLabel> hint;
+  if (hint.isNull()) {
+    hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    hint->setObjectName("ChartHintWindow");
+    hint->setAttribute(Qt::WA_ShowWithoutActivating);
+    hint->setWordWrap(true);
+    hint->setMargin(3);
+    hint->setStyleSheet("QLabel { background: #FFFFE1; color: black; border: 1px solid black; }");
+  }
+  return hint.data();
 }
 
 Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tactive_chart>()) {
@@ -142,6 +146,7 @@ Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_un
   formcaption_ = new TChartCaption(this);
   logic_ = new TChartWindow();
   TChartWindow& l = *logic_;
+  l.w.Canvas = &canvas_;
   l.Changed = [this] { Sync(); };
   l.Released = [this] {
     logic_->Changed = nullptr;
@@ -166,13 +171,19 @@ Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_un
     widget->installEventFilter(this);
     panes_[static_cast<std::size_t>(i)] = widget;
     chart.OnToolClick = [this](TChart& sender, int index, int, TMouseButton button, TShiftState, int, int) {
+      // The click that stored a drawing lies on it: it must not select it, or the next style
+      // chosen for another drawing would restyle this one.
+      if (drawingclick_) return;
       ToolClick(*logic_, sender, index, button);
     };
     chart.OnSeriesClick = [this](TChart&, int, int tag, TMouseButton button, TShiftState, int x, int y) {
+      // A click that places a drawing is the drawing's: it does not select the series under it.
+      if (drawingclick_) return;
       SeriesLabelClick(logic_->w, tag, button, x, y);
     };
-    chart.OnChartClick = [this, widget](TChart& sender, int index, int, TMouseButton button, TShiftState, int x,
-                                        int y) {
+    chart.OnChartClick = [this, widget](TChart& sender, int, int, TMouseButton button, TShiftState, int x, int y) {
+      // The point under the mouse, as the pane's geometry gives it.
+      const int index = sender.Series.empty() ? -1 : sender.IndexAtX(x);
       const QPoint g = widget->mapToGlobal(QPoint(x, y));
       quorin::ChartClick(logic_->w, sender, button, index, x, y, TPoint{g.x(), g.y()});
     };
@@ -230,7 +241,6 @@ Tactive_chart::Tactive_chart(QWidget* parent) : QWidget(parent), ui(std::make_un
   ui->tulabel->installEventFilter(this);
   ui->tulabel->setCursor(Qt::PointingHandCursor);
   connect(ui->sysmarkbut, &QToolButton::clicked, this, &Tactive_chart::sysmarkbutClick);
-  ui->sysmarkbut->setToolTip("System Markers");
   connect(ui->OSCPlu, &QPushButton::clicked, this, &Tactive_chart::OSCPluClick);
   connect(ui->OSCMin, &QPushButton::clicked, this, &Tactive_chart::OSCMinClick);
   QFont status = ui->StatusLabel->font();
@@ -362,7 +372,7 @@ void Tactive_chart::ShowSystemEvaluations() {
   // name holds the evaluation's address text.
   sysmarkpop->clear();
   TSourceAddress root = ClearedSource();
-  root.Depth = 1;
+  root.Depth = 0;
   root.Scope = ssUser;
   root.Path[0] = 8;
   const int count = std::min(SourceChildCount(root), MaxSourceChildren);
@@ -374,7 +384,6 @@ void Tactive_chart::ShowSystemEvaluations() {
     connect(a, &QAction::triggered, this, [this, address] { onsysmarkSelect(*logic_, address); });
   }
   if (count > 0) sysmarkpop->popup(QCursor::pos());
-  else logic_->ShowChartStatus("No System Evaluations");
 }
 
 void Tactive_chart::ShowChartPopup(const QPoint& globalPos) {
@@ -515,11 +524,18 @@ void Tactive_chart::LayoutBottomBar() {
                                  ui->TimeButton, ui->relatper,    ui->sysmarkbut};
   const std::vector<int> gaps = {5, 3, 3, 5, 3, 5, 3, 5, 5, 5, 5, 5};
   std::vector<TBarItem> items;
+  // Buttons as wide as their captions need (the style's minimum push-button width would leave
+  // the point label no room at the default size).
+  auto buttonWidth = [](QWidget* control) {
+    if (auto* b = qobject_cast<QAbstractButton*>(control); b && !qobject_cast<QCheckBox*>(control))
+      return std::max(b->fontMetrics().horizontalAdvance(b->text()) + (qobject_cast<QPushButton*>(b) ? 14 : 8), 18);
+    return control->sizeHint().width();
+  };
   for (std::size_t i = 0; i < order.size(); ++i) {
     QWidget* control = order[i];
-    int width = control->sizeHint().width();
+    int width = buttonWidth(control);
     // IntradayRefresh and RefreshButton share one place.
-    if (control == ui->IntradayRefresh) width = std::max(width, ui->RefreshButton->sizeHint().width());
+    if (control == ui->IntradayRefresh) width = std::max(width, buttonWidth(ui->RefreshButton));
     const bool shown = control == ui->IntradayRefresh ? !ui->IntradayRefresh->isHidden() || !ui->RefreshButton->isHidden()
                                                       : !control->isHidden();
     items.push_back({width, gaps[i], shown});
@@ -540,7 +556,8 @@ void Tactive_chart::LayoutBottomBar() {
   ui->Label4->setGeometry(labelLeft, RowTop, labelWidth, RowHeight);
   ui->Label4->setVisible(!ui->Label4->text().isEmpty() && labelLeft + labelWidth + 5 <= leftmost &&
                          !logic_->controls.StatusVisible);
-  ui->StatusLabel->setGeometry(5, RowTop - 2, width() - 10, RowHeight + 4);
+  // The status label takes the place of the controls it hides, up to the buttons that stay.
+  ui->StatusLabel->setGeometry(5, RowTop - 2, std::max(leftmost - 5 - 5, 0), RowHeight + 4);
 }
 
 // ---- events ----
@@ -554,7 +571,9 @@ void Tactive_chart::resizeEvent(QResizeEvent* event) {
 
 void Tactive_chart::WatchKeys(QWidget* widget) {
   widget->installEventFilter(this);
-  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  // An open popup keeps its own keys (arrows move through its items).
+  for (QWidget* child : widget->findChildren<QWidget*>())
+    if (!qobject_cast<QMenu*>(child)) child->installEventFilter(this);
 }
 
 bool Tactive_chart::HandleKey(QKeyEvent* event, bool press) {
@@ -565,11 +584,10 @@ bool Tactive_chart::HandleKey(QKeyEvent* event, bool press) {
     return false;
   }
   if (key == TChartKey::Other) return false;
-  const bool consumed = FormKeyDown(*logic_, key, event->modifiers() & Qt::ControlModifier);
+  FormKeyDown(*logic_, key, event->modifiers() & Qt::ControlModifier);
   if (logic_->w.ZoomErEnabled && !ZoomEr.isActive()) ZoomEr.start();
   Sync();
-  (void)consumed;
-  // The window took the key: a child (the scroll bar above all) must not act on it again.
+  // The window acted on the key: a child (the scroll bar above all) must not act on it again.
   return true;
 }
 
@@ -614,7 +632,7 @@ void Tactive_chart::hideEvent(QHideEvent* event) {
 
 bool Tactive_chart::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this) {
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this && !qobject_cast<QMenu*>(watched)) {
     // Keys reach the window whatever child has the focus.
     if (HandleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress)) return true;
     return false;
@@ -629,6 +647,7 @@ bool Tactive_chart::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       const QPoint p = e->position().toPoint();
+      drawingclick_ = PendingDrawingKind >= 0 || DefaultDrawing.Kind > 0;
       dragpending_ = Chart1MouseDown(*logic_, widget->Chart(), ToChartButton(e->button()), p.x(), p.y());
       dragstart_ = p;
       dragpane_ = widget;

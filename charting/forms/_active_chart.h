@@ -17,6 +17,7 @@
 #include "charting/chartcommands.h"
 #include "charting/forms/chartcaption.h"
 #include "charting/forms/chartwidget.h"
+#include "charting/forms/qimagesurface.h"
 
 class QMimeData;
 
@@ -154,6 +155,7 @@ class Tactive_chart : public QWidget {
   int PaneTop() const;
   void ResizeLogic();
   std::unique_ptr<Ui::Tactive_chart> ui;
+  QtTextMeasurer canvas_;  // the window's canvas: the value-axis width is measured with it
   TChartCaption* formcaption_ = nullptr;
   TChartWindow* logic_;
   std::array<TChartWidget*, ChartPaneCount> panes_{};
@@ -166,6 +168,7 @@ class Tactive_chart : public QWidget {
   bool rolled_ = false;
   int unrolledheight_ = 0;
   bool dragpending_ = false;
+  bool drawingclick_ = false;  // the press came while a drawing kind was chosen
   QPoint dragstart_;
   TChartWidget* dragpane_ = nullptr;
   bool flagsstayontop_ = true;

@@ -602,12 +602,6 @@ void ReportEscapedException(const std::string& what) {
   Dialogs().MessageBox(what, "Quorin", mbOK);
 }
 
-TSource* ExplorerWindow(int root) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* e = dynamic_cast<TSource*>(w); e != nullptr && e->RootIndex == root) return e;
-  return nullptr;
-}
-
 void closetimerTimer() {
   if (Closing || !Operators.SetData) return;
   if (Operators.SetData->Updating()) return;

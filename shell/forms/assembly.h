@@ -4,6 +4,8 @@
 // a test may swap a seam after it has run, never stand in for it.
 #pragma once
 
+#include "shell/forms/explorerwiring.h"
+
 #include <QApplication>
 #include <string>
 
@@ -57,8 +59,6 @@ void DisassembleProgram();
 // True once the shutdown has run to its end (the main window may then be freed).
 bool ShutdownDone();
 
-// The source explorer of a root; nullptr when the root has none.
-TSource* ExplorerWindow(int root);
 // The closing check of an unattended update ("update" n), one 15 s tick: closes the main
 // window once the set-data operator no longer runs.
 void closetimerTimer();

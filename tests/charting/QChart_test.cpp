@@ -470,8 +470,12 @@ TEST_F(DateAxis, ValueAxisStripTicksAndLogMark) {
   auto texts = v.OfKind(RecordedOp::opText);
   auto log = std::find_if(texts.begin(), texts.end(), [](auto& op) { return op.text == "Log."; });
   ASSERT_NE(log, texts.end());
-  EXPECT_EQ(log->points[0], (TPoint{790, 5}));
+  // At the right edge and whole: the mark is not cut by the pane's edge.
+  EXPECT_EQ(log->points[0].y, 5);
   EXPECT_EQ(log->fontPixelHeight, 7);
+  const int markWidth = static_cast<int>(std::string("Log.").size()) * 6;
+  EXPECT_EQ(log->points[0].x, std::min(790, 800 - markWidth - 1));
+  EXPECT_LE(log->points[0].x + markWidth, 800);
   // Major ticks 10 pixels long with their label 14 right of the axis.
   auto tick = std::find_if(lines.begin(), lines.end(), [&](auto& op) {
     return op.points[0].x == a && op.points[1].x == a + 10;
