@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -66,6 +67,12 @@ class HelpThroughTheProgram : public ::testing::Test {
     InstallQtPlatform(*qApp);
     SetScheduler(&scheduler_);
     SetDialogs(&dialogs_);
+    // The shutdown of an earlier test in this process ended the program's loop
+    // (QCoreApplication::exit), and after that every modal loop returns at once, so the
+    // connection check's question would never be up. One turn of the application's own loop
+    // clears that, as a fresh program start has it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
   void TearDown() override {
     if (started_) {
