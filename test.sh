@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 ./tools/setup.sh
 ./tools/setup-locale.sh
 jobs="$(nproc)"
-timeout="${QUORIN_TEST_TIMEOUT:-300}"
+timeout=300  # seconds; the tests carry the same limit themselves (tests/CMakeLists.txt)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=address -DQUORIN_BENCH=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
