@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 xvfb locales
   libssl-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
