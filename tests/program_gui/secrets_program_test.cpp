@@ -219,7 +219,8 @@ TEST_F(SecretsProgramTest, ASavedPasswordComesBackFromTheSecretServiceAfterARest
     ++files;
     EXPECT_FALSE(FileHolds(entry.path(), password)) << entry.path() << " holds the password";
   }
-  EXPECT_TRUE(fs::exists(root_.File("Configuration/Quote.lon"))) << "the account's file is among them";
+  // The scan sees into the compressed account file: the user name is kept there.
+  EXPECT_TRUE(FileHolds(root_.File("Configuration/Quote.lon"), user)) << "the account's file is among them";
   EXPECT_GT(files, 1);
 }
 
