@@ -128,16 +128,20 @@ void BM_FilterWriteFullDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterWriteFullDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// Argument: the worker threads (0: one per core, as the program runs it; 1: the run on one
+// thread, for comparison in the same run against the same floor).
 void BM_SystemEvaluationOverList(benchmark::State& state) {
   ListData& d = Data();
   TStockPortfolio portfolio;
+  const int workers = static_cast<int>(state.range(0));
   Measure(state, kListStocks, [&] {
     ClearSeriesCache();
     ClearOHLCCache();
-    EvaluateSystem(d.system, d.list, portfolio, {});
+    EvaluateSystem(d.system, d.list, portfolio, {}, {}, workers);
   });
+  state.counters["workers"] = workers;
 }
-BENCHMARK(BM_SystemEvaluationOverList)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_SystemEvaluationOverList)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 void BM_PieStatisticFullDatabase(benchmark::State& state) {
   Data();
