@@ -1,8 +1,11 @@
 #include "analysis/_systemoperator.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <thread>
 
+#include "analysis/_stockdata.h"
 #include "analysis/orderedpool.h"
 #include "market_data/SourceProvider.h"
 #include "market_data/_fundamental.h"
@@ -83,6 +86,13 @@ void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, 
   MainThreadExecutor& executor = MainThreadExecutor::Instance();
   const std::function<void()> idle = executor.IsMainThread() ? std::function<void()>([&] { executor.Drain(); })
                                                              : std::function<void()>();
+  if (workers <= 0) {
+    // One per core, but no more stocks at once than the series cache (shared by every thread)
+    // has room for: beyond it the stocks in hand evict each other's series between bars and
+    // every bar computes them anew, which made 15 threads hardly faster than one.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    workers = std::min(cores, TIndicatorValueBuffer::Capacity - 2);
+  }
   RunInOrder<TStockSimulation>(
       stocks->Count, workers,
       [&](int k) {
