@@ -196,7 +196,7 @@ void Tscanform::showEvent(QShowEvent* event) {
 }
 
 void Tscanform::hideEvent(QHideEvent* event) {
-  if (logic_.AlertNode() && logic_.EditorHandler) logic_.EditorHandler(ParentSource(logic_.Criteria), true);
+  logic_.Hidden();
   OnWindowVisibilityChanged.Raise(static_cast<const void*>(this));
   QWidget::hideEvent(event);
 }

@@ -25,7 +25,7 @@ class Tscanform : public QWidget {
   ~Tscanform() override;
 
   // The criteria node must be set first (SetCriteria).
-  void SetCriteria(const TSourceAddress& criteria) { logic_.Criteria = criteria; }
+  void SetCriteria(const TSourceAddress& criteria) { logic_.SelectCriteria(criteria); }
   void LoadCondition(int index);
   void ShowCondition(int index);
   bool StoreCondition() { return logic_.StoreCondition(); }
