@@ -55,6 +55,14 @@ void TConditionForm::CheckConditions(bool messages) {
   ShowState();
 }
 
+void TConditionForm::SourceDeleted(const TSourceAddress& deleted) {
+  if (logic_.SourceDeleted(deleted)) hide();
+}
+
+void TConditionForm::SourceRenamed(const TSourceAddress& renamed) {
+  if (logic_.SourceRenamed(renamed)) setWindowTitle(Text(logic_.Caption));
+}
+
 void TConditionForm::ShowState() {
   ui->status->setText(Text(logic_.Status));
   QPalette p = ui->status->palette();

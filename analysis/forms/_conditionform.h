@@ -23,6 +23,10 @@ class TConditionForm : public QDialog {
   // Opens the writer on the node; true when it opened it.
   bool EditCondition(const TSourceAddress& node);
   void CheckConditions(bool messages);
+  // The edited node follows a deletion; the writer hides when its node went away.
+  void SourceDeleted(const TSourceAddress& deleted);
+  // A filter whose formula is open was renamed: the caption follows.
+  void SourceRenamed(const TSourceAddress& renamed);
 
   Ui::TConditionForm& Form() { return *ui; }
   TConditionWriterLogic& Logic() { return logic_; }

@@ -1,9 +1,21 @@
 #include "analysis/forms/analysiswiring.h"
 
+#include <QCoreApplication>
+#include <memory>
+
+#include "analysis/_reactionoperator.h"
+#include "analysis/_scanoperator.h"
+#include "analysis/chartproviders.h"
+#include "analysis/systemdef.h"
 #include "analysis/forms/_conditionform.h"
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/_reactiondesign.h"
+#include "analysis/forms/editorwiring.h"
 #include "analysis/forms/scanformunit.h"
+#include "market_data/_setdataoperator.h"
+#include "market_data/datatypes.h"
+#include "market_data/sourcekinds.h"
+#include "market_data/sources.h"
 
 namespace quorin {
 
@@ -12,6 +24,37 @@ Tscanform* ScanEditor = nullptr;
 Treactiondesigner* AlertDesigner = nullptr;
 Tpieform* PieWindow = nullptr;
 
+namespace {
+
+constexpr std::uint8_t kChartEvents = 1;  // child list 1 of "Alerts"
+
+TScanOperator* ScanOperator() { return dynamic_cast<TScanOperator*>(RegisteredOperator(TOperatorKind::Scan)); }
+TReactionOperator* AlertOperator() {
+  return dynamic_cast<TReactionOperator*>(RegisteredOperator(TOperatorKind::Reaction));
+}
+
+}  // namespace
+
+void FileWaitAlert(const TWaitAlert& alert) {
+  treaction r;
+  InitReaction(r, false);
+  r.Execution.Actions = 1;  // open the chart
+  r.Execution.Source = alert.Source;
+  r.Decay = alert.DecayMinutes;
+  TSourceAddress event = ClearedSource();
+  try {
+    CreateReactionNode(static_cast<std::uint16_t>(alert.Ref.Timeframe), alert.Name, r, kChartEvents, false, event);
+  } catch (const ESourceError&) {
+    return;  // "Chart Events" is full: the download goes on without the alert
+  }
+  // A reused alert keeps the stocks it already waits for.
+  const std::string file = SourceFileName(ChildSource(event, 0), false);
+  auto stocks = std::make_unique<TFixedWordList>();
+  if (!stocks->LoadFromFile(file)) stocks->Init();
+  if (stocks->IndexOf(alert.Ref.Stock) < 0) stocks->Add(alert.Ref.Stock);
+  stocks->SaveToFile(file);
+}
+
 void CreateAnalysisWindows() {
   if (ConditionWriter == nullptr) ConditionWriter = new TConditionForm();
   if (ScanEditor == nullptr) ScanEditor = new Tscanform();
@@ -19,9 +62,50 @@ void CreateAnalysisWindows() {
   if (PieWindow == nullptr) PieWindow = new Tpieform();
 }
 
-void InstallAnalysisWiring() {}
+void InstallAnalysisWiring() {
+  CreateAnalysisWindows();
+  if (TScanOperator* scan = ScanOperator()) {
+    BindScanEditor(scan->Editor, *ScanEditor);
+    // The editor is one of the program's windows and goes with them.
+    scan->Editor.FreeEditor = [] {
+      if (ScanEditor != nullptr) ScanEditor->hide();
+    };
+  }
+  if (TReactionOperator* alerts = AlertOperator()) {
+    TReactionWindowHooks& w = alerts->Windows;
+    BindAlertEditors(w, *ConditionWriter, *ScanEditor, *AlertDesigner);
+    w.FreeConditionWriter = [] {
+      if (ConditionWriter != nullptr) ConditionWriter->hide();
+    };
+    // The operator was made before the editors were bound: they get its close callback now.
+    w.SetCloseCallback(SetReactionActive);
+  }
+
+  SetDataHooks.CreateWaitAlert = FileWaitAlert;
+  SetDataHooks.OpenConditionWriter = [](const TSourceAddress& node) {
+    if (ConditionWriter != nullptr) ConditionWriter->EditCondition(node);
+  };
+  SetDataHooks.ConditionWriterSourceRenamed = [](const TSourceAddress& node) {
+    if (ConditionWriter != nullptr) ConditionWriter->SourceRenamed(node);
+  };
+  // A system run on the main thread keeps the windows answering.
+  SimulationHooks.ProcessWindowEvents = [] { QCoreApplication::processEvents(); };
+  InstallChartProviders();
+}
 
 void FreeAnalysisWindows() {
+  // The operators may outlive the windows: their hooks must not reach freed windows.
+  if (TScanOperator* scan = ScanOperator()) {
+    scan->Editor.ShowCondition = nullptr;
+    scan->Editor.ShowEditor = nullptr;
+    scan->Editor.HideEditor = nullptr;
+    scan->Editor.SetCaption = nullptr;
+    scan->Editor.DetachEditor = nullptr;
+    scan->Editor.FreeEditor = nullptr;
+  }
+  if (TReactionOperator* alerts = AlertOperator()) alerts->Windows = TReactionWindowHooks{};
+  SetDataHooks.OpenConditionWriter = nullptr;
+  SetDataHooks.ConditionWriterSourceRenamed = nullptr;
   delete ConditionWriter;
   ConditionWriter = nullptr;
   delete ScanEditor;

@@ -5,6 +5,8 @@
 
 namespace quorin {
 
+struct TWaitAlert;
+
 class TConditionForm;
 class Tscanform;
 class Treactiondesigner;
@@ -14,6 +16,10 @@ extern TConditionForm* ConditionWriter;
 extern Tscanform* ScanEditor;
 extern Treactiondesigner* AlertDesigner;
 extern Tpieform* PieWindow;
+
+// The set-data operator's "Wait for" alert: a chart event (made, or reused by name) that opens
+// the chart once the stock's data arrive at the timeframe; the stock joins its stocks.
+void FileWaitAlert(const TWaitAlert& alert);
 
 void CreateAnalysisWindows();
 void InstallAnalysisWiring();
