@@ -1,0 +1,293 @@
+// The analysis windows in the running program: the real assembly on a copy of the shipped root,
+// offscreen; the alert editors, the condition writer of a filter and the "Wait for" alert reached
+// the way the program reaches them, and driven through their own controls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/_reactionoperator.h"
+#include "analysis/forms/_conditionform.h"
+#include "analysis/forms/_reactiondesign.h"
+#include "analysis/forms/analysiswiring.h"
+#include "market_data/_fundamental.h"
+#include "market_data/_setdataoperator.h"
+#include "market_data/croutines.h"
+#include "market_data/dataevents.h"
+#include "market_data/datatypes.h"
+#include "market_data/dbfilters.h"
+#include "market_data/stockdataref.h"
+#include "market_data/paths.h"
+#include "market_data/quoteevents.h"
+#include "market_data/quotes.h"
+#include "market_data/settings.h"
+#include "market_data/SourceProvider.h"
+#include "platform/dialogs.h"
+#include "platform/executor.h"
+#include "platform/help.h"
+#include "platform/scheduler.h"
+#include "platform/sound.h"
+#include "shell/forms/_master.h"
+#include "shell/forms/_stateform.h"
+#include "shell/forms/assembly.h"
+#include "shell/forms/explorerwiring.h"
+#include "shell/forms/qtplatform.h"
+#include "shell/quickactions.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+#include "tests/support/fakehttp.h"
+#include "tests/support/tempdir.h"
+#include "tests/charting_gui/formchild.h"
+
+namespace quorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TCancellingDialogs : public TDialogs {
+ public:
+  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+  int MessageBox(const std::string&, const std::string&, int) override { return mrOK; }
+};
+
+class TRecordingPlayer : public TSoundPlayer {
+ public:
+  void PlayAsync(const std::string& path) override { Played.push_back(path); }
+  std::vector<std::string> Played;
+};
+
+class ProgramAnalysis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPaths_ = Paths;
+    for (const char* folder : {"Data", "Indices", "Groups"})
+      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
+    fs::create_directories(root_.Path() + "Bin/html");
+    fs::create_directories(root_.Path() + "Configuration");
+    history_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{404, "", "text/plain"}; });
+    const std::string host = history_.HostPort();
+    SaveLines(root_.File("Configuration/settings.ini"),
+              {"[General]", "Tutorial=0", "[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
+               "Quotes=" + host, "Feed1=" + host, "Feed2=" + host});
+    SetProgramRoot(root_.Path());
+    SetHelpRoot(root_.Path());
+    InstallQtPlatform(*qApp);
+    SetScheduler(&scheduler_);
+    SetDialogs(&dialogs_);
+    const TStartupResult r = AssembleProgram(TCommandLine{});
+    started_ = true;
+    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_NE(ProgramWindows.Master, nullptr);
+    Tick(500);
+  }
+
+  void TearDown() override {
+    if (started_) {
+      if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
+      DisassembleProgram();
+    }
+    SetHelpRoot("");
+    UninstallQtPlatform();
+    SetScheduler(nullptr);
+    SetDialogs(nullptr);
+    SettingsIni.reset();
+    ResetSettingsGlobals();
+    StatusText.Set("");
+    SetProgramRoot("");
+    Paths = savedPaths_;
+  }
+
+  static void Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainThreadExecutor::Instance().Drain();
+  }
+  void Tick(int ms) {
+    scheduler_.Advance(ms);
+    Pump();
+  }
+
+  static TSourceAddress PriceEvents() { return ChildSource(AlertsRoot, 0); }
+  static TSourceAddress ChartEvents() { return ChildSource(AlertsRoot, 1); }
+  static treaction Record(const TSourceAddress& event) {
+    treaction r;
+    EXPECT_TRUE(ReadReaction(event, r)) << SourceToText(event);
+    return r;
+  }
+  static TIntradayBuffer Quote(float last) {
+    TIntradayBuffer b;
+    ClearBuffer(b);
+    b.Quote.Last = last;
+    b.Quote.Traded = 1;
+    b.Quote.Valid = 1;
+    return b;
+  }
+
+  test::TempDir root_;
+  test::FakeHttpServer history_;
+  TManualScheduler scheduler_;
+  TCancellingDialogs dialogs_;
+  TPaths savedPaths_;
+  bool started_ = false;
+};
+
+// "Install Price Alert" on a stock of the main table: the writer opens on the new alert, which
+// stays disarmed while the writer is open; its formula is written and saved with the writer's
+// own controls; the designer sets its actions and decay; a quote above the formula's price
+// fires it with those actions.
+TEST_F(ProgramAnalysis, APriceAlertIsInstalledWrittenDesignedAndFiresOnAQuote) {
+  ASSERT_NE(ConditionWriter, nullptr);
+  ASSERT_NE(AlertDesigner, nullptr);
+  ASSERT_NE(QuickActions(), nullptr);
+  const std::uint16_t stock = 0;
+  SharedSources.Selection.Init();
+  SharedSources.Selection.Add(stock);
+  const int before = SourceChildCount(PriceEvents());
+  QuickActions()->Execute(qaStockPrcAlert);
+  Pump();
+  ASSERT_EQ(SourceChildCount(PriceEvents()), before + 1) << "the quick action made a price event";
+  const TSourceAddress event = ChildSource(PriceEvents(), before);
+  const std::string name = SourceCaption(event);
+
+  ASSERT_TRUE(ConditionWriter->isVisible()) << "the writer opened on the new alert";
+  EXPECT_EQ(ConditionWriter->CaptionText().toStdString(), "Condition for " + SourceCaption(event));
+  EXPECT_EQ(Record(event).Active, 0) << "disarmed while its formula is written";
+
+  // The formula, typed and saved through the writer's controls.
+  auto* conds = test::Child<QPlainTextEdit>(*ConditionWriter, "conds");
+  auto* status = test::Child<QLineEdit>(*ConditionWriter, "status");
+  auto* save = test::Child<QPushButton>(*ConditionWriter, "SetCondition");
+  conds->setPlainText(QStringLiteral("Trade > 15"));
+  Tick(2000);
+  EXPECT_EQ(status->text().toStdString(), "Syntax OK (Currently False)");
+  ASSERT_TRUE(save->isEnabled());
+  QTest::mouseClick(save, Qt::LeftButton);
+  Pump();
+  EXPECT_FALSE(ConditionWriter->isVisible());
+  EXPECT_EQ(ReadTextFile(SourceFileName(ChildSource(event, 2), false)), "Trade > 15");
+  EXPECT_EQ(Record(event).Active, 1) << "armed again once saved";
+
+  // The actions and the decay, set in the designer that the reaction node opens.
+  Operators.Reaction->ShowSource(ChildSource(event, 1), 1);
+  Pump();
+  ASSERT_TRUE(AlertDesigner->isVisible()) << "the reaction node opens the designer";
+  EXPECT_EQ(Record(event).Active, 0) << "disarmed while the designer is open";
+  test::Child<QAbstractButton>(*AlertDesigner, "OpChart")->setChecked(true);
+  test::Child<QAbstractButton>(*AlertDesigner, "SoundAl")->setChecked(true);
+  test::Child<QAbstractButton>(*AlertDesigner, "PopAl")->setChecked(true);
+  test::Child<QSpinBox>(*AlertDesigner, "DecayBox")->setValue(30);
+  Pump();
+  AlertDesigner->close();
+  Pump();
+  const treaction designed = Record(event);
+  EXPECT_EQ(designed.Active, 1) << "armed again when the designer closes";
+  EXPECT_EQ(designed.Execution.Actions & 1, 1);
+  EXPECT_EQ(designed.Execution.Sound, 1);
+  EXPECT_EQ(designed.Execution.Popup, 1);
+  EXPECT_EQ(designed.Decay, 30);
+
+  // A quote above the formula's price fires it: the sound plays and the status window pops up.
+  const std::string soundFile = root_.File("alert.wav");
+  WriteTextFile(soundFile, "RIFF");
+  AlertSoundFile = soundFile;
+  TRecordingPlayer player;
+  TScopedSoundPlayer scoped(player);
+  ASSERT_NE(StatusWindow(), nullptr);
+  StatusWindow()->hide();
+  const std::string logFile = SourceFileName(TReactionOperator::EventLogNode(), false);
+  const std::size_t logged = LoadLines(logFile).size();
+  OnQuoteArrived.Raise(stock, Quote(10));
+  Tick(1);
+  EXPECT_TRUE(player.Played.empty()) << "a quote below the price does not fire";
+  OnQuoteArrived.Raise(stock, Quote(20));
+  Tick(1);
+  Pump();
+  EXPECT_EQ(player.Played, std::vector<std::string>{soundFile});
+  EXPECT_TRUE(StatusWindow()->isVisible()) << "the popup shows the status window";
+  const TStringList log = LoadLines(logFile);
+  ASSERT_EQ(log.size(), logged + 1) << "the firing is logged";
+  EXPECT_NE(log.back().find(name), std::string::npos) << log.back();
+  EXPECT_EQ(SourceChildCount(PriceEvents()), before) << "its only stock fired: the alert is gone";
+}
+
+// An alert deleted before the one being written: the writer follows the renumbering and saves
+// at the alert's new place.
+TEST_F(ProgramAnalysis, TheWriterFollowsAnEarlierAlertsDeletion) {
+  const int before = SourceChildCount(PriceEvents());
+  for (std::uint16_t stock : {0, 1}) {
+    SharedSources.Selection.Init();
+    SharedSources.Selection.Add(stock);
+    if (stock == 1) ConditionWriter->hide();
+    QuickActions()->Execute(qaStockPrcAlert);
+    Pump();
+  }
+  ASSERT_EQ(SourceChildCount(PriceEvents()), before + 2);
+  const TSourceAddress first = ChildSource(PriceEvents(), before);
+  const TSourceAddress second = ChildSource(PriceEvents(), before + 1);
+  const std::string caption = SourceCaption(second);
+  ASSERT_TRUE(ConditionWriter->isVisible());
+  TSourceAddress gone = first;
+  DeleteSource(gone, true);
+  Pump();
+  ASSERT_EQ(SourceCaption(first), caption) << "the second alert moved down";
+  test::Child<QPlainTextEdit>(*ConditionWriter, "conds")->setPlainText(QStringLiteral("Trade > 99"));
+  QTest::mouseClick(test::Child<QPushButton>(*ConditionWriter, "SetCondition"), Qt::LeftButton);
+  Pump();
+  EXPECT_EQ(ReadTextFile(SourceFileName(ChildSource(first, 2), false)), "Trade > 99");
+  EXPECT_EQ(Record(first).Active, 1);
+  EXPECT_FALSE(FileExists(SourceFileName(ChildSource(second, 2), false))) << "no stray file at the old place";
+}
+
+// The set-data operator's "Wait for" alert: a chart event that opens the chart when the data
+// arrive; asking again for the same stock and timeframe reuses it.
+TEST_F(ProgramAnalysis, AWaitForAlertIsFiledAsAChartEvent) {
+  const int before = SourceChildCount(ChartEvents());
+  TWaitAlert a;
+  a.Name = "\tWait for AAA Daily";
+  a.Ref = MakeStockDataRef(2, 9);
+  a.Source = ChildSource(ActiveFilter, 2);
+  SetDataHooks.CreateWaitAlert(a);
+  SetDataHooks.CreateWaitAlert(a);
+  ASSERT_EQ(SourceChildCount(ChartEvents()), before + 1);
+  const TSourceAddress event = ChildSource(ChartEvents(), before);
+  EXPECT_EQ(SourceCaption(event), a.Name);
+  const treaction r = Record(event);
+  EXPECT_EQ(r.Active, 1);
+  EXPECT_EQ(r.Execution.Actions, 1);
+  EXPECT_EQ(r.Decay, 3);
+  EXPECT_EQ(r.Execution.Ref.Timeframe, 9);
+  EXPECT_TRUE(SameSource(r.Execution.Source, a.Source));
+  auto stocks = std::make_unique<TFixedWordList>();
+  ASSERT_TRUE(stocks->LoadFromFile(SourceFileName(ChildSource(event, 0), false)));
+  ASSERT_EQ(stocks->Count, 1);
+  EXPECT_EQ(stocks->Items[0], 2);
+  EXPECT_FALSE(FileExists(SourceFileName(ChildSource(event, 2), false))) << "no criteria: it fires on the data";
+}
+
+// A filter's formula node opens the writer through the database operator, and renaming the
+// filter renames the writer's caption.
+TEST_F(ProgramAnalysis, AFiltersFormulaOpensTheWriterWhoseCaptionFollowsARename) {
+  const TSourceAddress filter = ActiveFilter;
+  const TSourceAddress formula = ChildSource(filter, 1);
+  ASSERT_NE(Operators.SetData, nullptr);
+  Operators.SetData->ShowSource(formula, 1);
+  Pump();
+  ASSERT_TRUE(ConditionWriter->isVisible());
+  EXPECT_EQ(ConditionWriter->CaptionText().toStdString(), SourceCaption(filter) + " Filter");
+  EXPECT_EQ(test::Child<QPushButton>(*ConditionWriter, "SetCondition")->text().toStdString(), "Apply Filter");
+  RenameSource(filter, "Renamed Filter");
+  Operators.SetData->SourceRenamed(filter);
+  EXPECT_EQ(ConditionWriter->CaptionText().toStdString(), "Renamed Filter Filter");
+}
+
+}  // namespace
+}  // namespace quorin
