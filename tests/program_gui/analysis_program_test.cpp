@@ -10,12 +10,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/_reactionoperator.h"
+#include "analysis/_transactionoperator.h"
+#include "analysis/transactions.h"
 #include "analysis/forms/_conditionform.h"
 #include "analysis/forms/_reactiondesign.h"
 #include "analysis/forms/analysiswiring.h"
@@ -27,21 +30,25 @@
 #include "market_data/dbfilters.h"
 #include "market_data/stockdataref.h"
 #include "market_data/paths.h"
+#include "market_data/portfolio.h"
 #include "market_data/quoteevents.h"
 #include "market_data/quotes.h"
 #include "market_data/settings.h"
 #include "market_data/SourceProvider.h"
 #include "platform/dialogs.h"
+#include "platform/clock.h"
 #include "platform/executor.h"
 #include "platform/help.h"
 #include "platform/scheduler.h"
 #include "platform/sound.h"
 #include "shell/forms/_master.h"
 #include "shell/forms/_stateform.h"
+#include "shell/forms/_transactionform.h"
 #include "shell/forms/assembly.h"
 #include "shell/forms/explorerwiring.h"
 #include "shell/forms/qtplatform.h"
 #include "shell/quickactions.h"
+#include "shell/updateprovider.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "tests/support/fakehttp.h"
@@ -123,10 +130,14 @@ class ProgramAnalysis : public ::testing::Test {
     EXPECT_TRUE(ReadReaction(event, r)) << SourceToText(event);
     return r;
   }
-  static TIntradayBuffer Quote(float last) {
+  static TIntradayBuffer Quote(float last) { return Quote(last, last, last, 0); }
+  static TIntradayBuffer Quote(float bid, float ask, float last, std::int32_t volume) {
     TIntradayBuffer b;
     ClearBuffer(b);
     b.Quote.Last = last;
+    b.Quote.Bid = bid;
+    b.Quote.Ask = ask;
+    b.Quote.Volume = volume;
     b.Quote.Traded = 1;
     b.Quote.Valid = 1;
     return b;
@@ -287,6 +298,59 @@ TEST_F(ProgramAnalysis, AFiltersFormulaOpensTheWriterWhoseCaptionFollowsARename)
   RenameSource(filter, "Renamed Filter");
   Operators.SetData->SourceRenamed(filter);
   EXPECT_EQ(ConditionWriter->CaptionText().toStdString(), "Renamed Filter Filter");
+}
+
+// "Trade" on a stock opens the order entry; Buy hands the order to paper trading, which files it
+// as pending and fills it against the next quotes: the position and the stock's transaction
+// history show the fill.
+TEST_F(ProgramAnalysis, APaperOrderIsEnteredAndFillsAgainstQuotes) {
+  ASSERT_NE(ProgramWindows.OrderEntry, nullptr);
+  ASSERT_NE(Portfolio, nullptr);
+  // The simulated submission asks the loopback broker pages instead of sleeping.
+  NetSimulation = true;
+  const std::string host = history_.HostPort();
+  ServiceHosts.Broker1 = ServiceHosts.Broker2 = ServiceHosts.Broker3 = host;
+  TFakeClock clock(45300.5);
+  TScopedClock scopedClock(clock);
+  const std::uint16_t stock = 1;
+  OnTradeStock.Raise(stock);
+  Pump();
+  Ttransactionform& form = *ProgramWindows.OrderEntry;
+  ASSERT_TRUE(form.isVisible()) << "Trade opens the order entry";
+  auto* shares = test::Child<QLineEdit>(form, "Shares");
+  auto* buy = test::Child<QPushButton>(form, "Buy");
+  EXPECT_EQ(test::Child<QLineEdit>(form, "Symbol")->text().toStdString(), StockSymbol(*StockDatabase, stock));
+  // A negative count is refused; the button decides the side.
+  shares->setText(QStringLiteral("-300"));
+  EXPECT_FALSE(buy->isEnabled());
+  shares->setText(QStringLiteral("300"));
+  ASSERT_TRUE(buy->isEnabled());
+  const int held = Portfolio->GetPosition(stock).Shares;
+  QTest::mouseClick(buy, Qt::LeftButton);
+  Pump();
+  EXPECT_FALSE(form.isVisible());
+
+  const std::string pendingFile = SourceFileName(PendingOrdersNode, false);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (LoadLines(pendingFile).empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "waited in vain for the order to be pending";
+    Pump();
+  }
+  // The first quote sets the base volume; the next one, three seconds on, fills the order.
+  OnQuoteArrived.Raise(stock, Quote(10.0f, 10.1f, 10.02f, 5000));
+  Pump();
+  clock.AdvanceSeconds(3.25);
+  OnQuoteArrived.Raise(stock, Quote(10.0f, 10.1f, 10.02f, 6000));
+  Pump();
+  EXPECT_TRUE(LoadLines(pendingFile).empty()) << "the filled order left the pending list";
+  EXPECT_EQ(Portfolio->GetPosition(stock).Shares, held + 300);
+  TStockTransactionHistory history;
+  history.SetHistoryStock(stock);
+  ASSERT_GE(history.History.Count, 1);
+  const TTransactionItem& last = history.History.Items[history.History.Count - 1];
+  EXPECT_EQ(last.Shares, 300);
+  EXPECT_NEAR(last.Price, 10.1, 1e-6);
+  EXPECT_FALSE(LoadLines(SourceFileName(TransactionLogNode, false)).empty()) << "the fill is logged";
 }
 
 }  // namespace
