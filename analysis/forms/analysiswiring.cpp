@@ -5,6 +5,7 @@
 
 #include "analysis/_reactionoperator.h"
 #include "analysis/_scanoperator.h"
+#include "analysis/_systemoperator.h"
 #include "analysis/chartproviders.h"
 #include "analysis/systemdef.h"
 #include "analysis/forms/_conditionform.h"
@@ -12,6 +13,8 @@
 #include "analysis/forms/_reactiondesign.h"
 #include "analysis/forms/editorwiring.h"
 #include "analysis/forms/scanformunit.h"
+#include "analysis/forms/systemdefform.h"
+#include "analysis/forms/systemsumform.h"
 #include "market_data/_setdataoperator.h"
 #include "market_data/datatypes.h"
 #include "market_data/sourcekinds.h"
@@ -23,12 +26,17 @@ TConditionForm* ConditionWriter = nullptr;
 Tscanform* ScanEditor = nullptr;
 Treactiondesigner* AlertDesigner = nullptr;
 Tpieform* PieWindow = nullptr;
+TSystemDefForm* SystemDefEditor = nullptr;
+TSystemSummaryForm* SystemSummaryWindow = nullptr;
 
 namespace {
 
 constexpr std::uint8_t kChartEvents = 1;  // child list 1 of "Alerts"
 
 TScanOperator* ScanOperator() { return dynamic_cast<TScanOperator*>(RegisteredOperator(TOperatorKind::Scan)); }
+TSystemOperator* SystemOperator() {
+  return dynamic_cast<TSystemOperator*>(RegisteredOperator(TOperatorKind::System));
+}
 TReactionOperator* AlertOperator() {
   return dynamic_cast<TReactionOperator*>(RegisteredOperator(TOperatorKind::Reaction));
 }
@@ -60,6 +68,8 @@ void CreateAnalysisWindows() {
   if (ScanEditor == nullptr) ScanEditor = new Tscanform();
   if (AlertDesigner == nullptr) AlertDesigner = new Treactiondesigner();
   if (PieWindow == nullptr) PieWindow = new Tpieform();
+  if (SystemDefEditor == nullptr) SystemDefEditor = new TSystemDefForm();
+  if (SystemSummaryWindow == nullptr) SystemSummaryWindow = new TSystemSummaryForm();
 }
 
 void InstallAnalysisWiring() {
@@ -79,6 +89,12 @@ void InstallAnalysisWiring() {
     };
     // The operator was made before the editors were bound: they get its close callback now.
     w.SetCloseCallback(SetReactionActive);
+  }
+
+  if (TSystemOperator* systems = SystemOperator()) {
+    systems->EditDefinition = [](const TSourceAddress& definition) {
+      if (SystemDefEditor != nullptr) SystemDefEditor->EditDefinition(definition);
+    };
   }
 
   SetDataHooks.CreateWaitAlert = FileWaitAlert;
@@ -104,6 +120,7 @@ void FreeAnalysisWindows() {
     scan->Editor.FreeEditor = nullptr;
   }
   if (TReactionOperator* alerts = AlertOperator()) alerts->Windows = TReactionWindowHooks{};
+  if (TSystemOperator* systems = SystemOperator()) systems->EditDefinition = nullptr;
   SetDataHooks.OpenConditionWriter = nullptr;
   SetDataHooks.ConditionWriterSourceRenamed = nullptr;
   delete ConditionWriter;
@@ -114,6 +131,10 @@ void FreeAnalysisWindows() {
   AlertDesigner = nullptr;
   delete PieWindow;
   PieWindow = nullptr;
+  delete SystemDefEditor;
+  SystemDefEditor = nullptr;
+  delete SystemSummaryWindow;
+  SystemSummaryWindow = nullptr;
 }
 
 }  // namespace quorin

@@ -11,11 +11,15 @@ class TConditionForm;
 class Tscanform;
 class Treactiondesigner;
 class Tpieform;
+class TSystemDefForm;
+class TSystemSummaryForm;
 
 extern TConditionForm* ConditionWriter;
 extern Tscanform* ScanEditor;
 extern Treactiondesigner* AlertDesigner;
 extern Tpieform* PieWindow;
+extern TSystemDefForm* SystemDefEditor;
+extern TSystemSummaryForm* SystemSummaryWindow;
 
 // The set-data operator's "Wait for" alert: a chart event (made, or reused by name) that opens
 // the chart once the stock's data arrive at the timeframe; the stock joins its stocks.

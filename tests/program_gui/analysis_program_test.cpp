@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <chrono>
@@ -17,11 +19,16 @@
 #include <vector>
 
 #include "analysis/_reactionoperator.h"
+#include "analysis/_systemoperator.h"
+#include "analysis/forms/systemdefform.h"
+#include "analysis/forms/systemsumform.h"
+#include "analysis/systemdef.h"
 #include "analysis/_transactionoperator.h"
 #include "analysis/transactions.h"
 #include "analysis/forms/_conditionform.h"
 #include "analysis/forms/_reactiondesign.h"
 #include "analysis/forms/analysiswiring.h"
+#include "market_data/_charting.h"
 #include "market_data/_fundamental.h"
 #include "market_data/_setdataoperator.h"
 #include "market_data/croutines.h"
@@ -31,6 +38,7 @@
 #include "market_data/stockdataref.h"
 #include "market_data/paths.h"
 #include "market_data/portfolio.h"
+#include "market_data/ohlcdata.h"
 #include "market_data/quoteevents.h"
 #include "market_data/quotes.h"
 #include "market_data/settings.h"
@@ -181,7 +189,7 @@ TEST_F(ProgramAnalysis, APriceAlertIsInstalledWrittenDesignedAndFiresOnAQuote) {
   Tick(2000);
   EXPECT_EQ(status->text().toStdString(), "Syntax OK (Currently False)");
   ASSERT_TRUE(save->isEnabled());
-  QTest::mouseClick(save, Qt::LeftButton);
+  (save)->click();
   Pump();
   EXPECT_FALSE(ConditionWriter->isVisible());
   EXPECT_EQ(ReadTextFile(SourceFileName(ChildSource(event, 2), false)), "Trade > 15");
@@ -251,7 +259,7 @@ TEST_F(ProgramAnalysis, TheWriterFollowsAnEarlierAlertsDeletion) {
   Pump();
   ASSERT_EQ(SourceCaption(first), caption) << "the second alert moved down";
   test::Child<QPlainTextEdit>(*ConditionWriter, "conds")->setPlainText(QStringLiteral("Trade > 99"));
-  QTest::mouseClick(test::Child<QPushButton>(*ConditionWriter, "SetCondition"), Qt::LeftButton);
+  (test::Child<QPushButton>(*ConditionWriter, "SetCondition"))->click();
   Pump();
   EXPECT_EQ(ReadTextFile(SourceFileName(ChildSource(first, 2), false)), "Trade > 99");
   EXPECT_EQ(Record(first).Active, 1);
@@ -326,7 +334,7 @@ TEST_F(ProgramAnalysis, APaperOrderIsEnteredAndFillsAgainstQuotes) {
   shares->setText(QStringLiteral("300"));
   ASSERT_TRUE(buy->isEnabled());
   const int held = Portfolio->GetPosition(stock).Shares;
-  QTest::mouseClick(buy, Qt::LeftButton);
+  (buy)->click();
   Pump();
   EXPECT_FALSE(form.isVisible());
 
@@ -348,9 +356,118 @@ TEST_F(ProgramAnalysis, APaperOrderIsEnteredAndFillsAgainstQuotes) {
   history.SetHistoryStock(stock);
   ASSERT_GE(history.History.Count, 1);
   const TTransactionItem& last = history.History.Items[history.History.Count - 1];
-  EXPECT_EQ(last.Shares, 300);
-  EXPECT_NEAR(last.Price, 10.1, 1e-6);
+  EXPECT_EQ(std::int32_t{last.Shares}, 300);
+  EXPECT_NEAR(double{last.Price}, 10.1, 1e-6);
   EXPECT_FALSE(LoadLines(SourceFileName(TransactionLogNode, false)).empty()) << "the fill is logged";
+}
+
+// "Edit Definition" on a system's definition opens the modal editor; the rules chosen with its
+// controls are saved and the criteria children stay as they were; the system then runs over a
+// list and its Trade-Log and Summary hold the trades of those rules.
+TEST_F(ProgramAnalysis, ASystemDefinitionIsEditedAndTheSystemRunsOverAList) {
+  ASSERT_NE(SystemDefEditor, nullptr);
+  ASSERT_NE(SystemSummaryWindow, nullptr) << "the summary window is made at start";
+  EXPECT_FALSE(SystemSummaryWindow->isVisible());
+  const TSourceAddress system = AddChildSource(SystemsRoot(), "Crossing", false);
+  const TSourceAddress definition = AddChildSource(system, "Definition", false);
+  AddChildSource(system, "Trade-Log", false);
+  AddChildSource(system, "Summary", false);
+  AddChildSource(definition, "Buy Criteria", false);
+  AddChildSource(definition, "Sell Criteria", false);
+  // Buy above 12, sell below 9, daily.
+  auto criteria = [](int comparison, double number) {
+    TCriteriaList list;
+    ClearCriteria(list);
+    TCondition c = ClearedCondition();
+    c.Operand1 = InitialOperand();
+    c.Operand2 = InitialOperand();
+    c.Operand2.SeriesKind = 0;
+    c.Operand2.Number = number;
+    c.Comparison = comparison;
+    c.Timeframe = 9;
+    c.Reference = -1;
+    list.Conditions[list.Count++] = c;
+    return list;
+  };
+  SaveCriteria(criteria(1, 12), SourceFileName(BuyCriteriaNode(definition), false));
+  SaveCriteria(criteria(2, 9), SourceFileName(SellCriteriaNode(definition), false));
+  const std::string buyFile = ReadTextFile(SourceFileName(BuyCriteriaNode(definition), false));
+
+  // The editor, driven through its controls while it is shown modally.
+  SharedSources.CurrentSource = definition;
+  QuickActions()->Execute(qaEditDefinition);
+  Pump();
+  ASSERT_TRUE(SystemDefEditor->isVisible()) << "Edit Definition showed the editor";
+  EXPECT_TRUE(SystemDefEditor->isModal());
+  test::Child<QRadioButton>(*SystemDefEditor, "tstyle2")->setChecked(true);    // Long Only
+  test::Child<QRadioButton>(*SystemDefEditor, "bexstyle3")->setChecked(true);  // next close
+  test::Child<QRadioButton>(*SystemDefEditor, "sexstyle3")->setChecked(true);
+  test::Child<QComboBox>(*SystemDefEditor, "TimeFrameBox")->setCurrentIndex(9);
+  test::Child<QSpinBox>(*SystemDefEditor, "shares")->setValue(250);
+  test::Child<QSpinBox>(*SystemDefEditor, "wprice")->setValue(9);  // above its range: kept at 3
+  test::Child<QPushButton>(*SystemDefEditor, "FlatButton1")->click();
+  Pump();
+  EXPECT_FALSE(SystemDefEditor->isVisible());
+  TSystemDefinition saved;
+  ASSERT_TRUE(ReadDefinition(saved, SourceFileName(definition, false)));
+  EXPECT_EQ(saved.Mode, smdLongOnly);
+  EXPECT_EQ(saved.BuyStyle, 3);
+  EXPECT_EQ(saved.SellStyle, 3);
+  EXPECT_EQ(saved.Timeframe, 9);
+  EXPECT_EQ(saved.Shares, 250);
+  EXPECT_EQ(saved.WorsePrice, 3);
+  EXPECT_EQ(saved.BuyCriteria.Count, 0) << "the image holds the rules only";
+  EXPECT_EQ(ReadTextFile(SourceFileName(BuyCriteriaNode(definition), false)), buyFile);
+  // Opened again it shows the stored rules; Cancel keeps them.
+  QuickActions()->Execute(qaEditDefinition);
+  Pump();
+  ASSERT_TRUE(SystemDefEditor->isVisible());
+  EXPECT_EQ(test::Child<QSpinBox>(*SystemDefEditor, "shares")->value(), 250);
+  EXPECT_TRUE(test::Child<QRadioButton>(*SystemDefEditor, "tstyle2")->isChecked());
+  test::Child<QSpinBox>(*SystemDefEditor, "shares")->setValue(10);
+  test::Child<QPushButton>(*SystemDefEditor, "FlatButton2")->click();
+  Pump();
+  ASSERT_TRUE(ReadDefinition(saved, SourceFileName(definition, false)));
+  EXPECT_EQ(saved.Shares, 250);
+
+  // The run over a list of one stock whose closes cross 12 upwards, then 9 downwards.
+  const std::uint16_t stock = 0;
+  TOHLCData d;
+  d.Key = {stock, 9, -1};
+  AllocOHLCData(d, true);
+  const std::vector<float> closes = {10, 10, 11, 12.5f, 13, 13, 12, 11, 8.5f, 8, 8, 9.5f, 12.5f, 13, 13.25f, 12.75f};
+  for (std::size_t i = 0; i < closes.size(); ++i) {
+    const float c = closes[i];
+    AppendBar(d, TPriceBar{c, c + 0.25f, c - 0.25f, c, 1000, {}, 45000.0 + static_cast<double>(i), 1});
+  }
+  SaveOHLCData(d);
+  ClearOHLCCache();
+  TSourceAddress portfolios = ClearedSource();
+  portfolios.Scope = ssUser;
+  TSourceAddress list = AddChildSource(portfolios, "Crossers", false);
+  auto stocks = std::make_unique<TFixedWordList>();
+  stocks->Init();
+  stocks->Add(stock);
+  stocks->SaveToFile(SourceFileName(list, false));
+  ASSERT_NE(Operators.System, nullptr);
+  Operators.System->Drop(system, list);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Operators.System->TestThread().Finished() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "waited in vain for the evaluation's end";
+    Pump();
+  }
+  TTransactionHistory log;
+  LoadTransactions(log, SourceFileName(TradeLogNode(system), false));
+  // Long only at the next close, 3 % worse: in at bar 4 (13), out at bar 9 (8), in at bar 13.
+  ASSERT_EQ(log.Count, 3);
+  EXPECT_EQ(std::int32_t{log.Items[0].Shares}, 250);
+  EXPECT_NEAR(double{log.Items[0].Price}, 13.0 * 1.03, 1e-6);
+  EXPECT_EQ(std::int32_t{log.Items[1].Shares}, -250);
+  EXPECT_NEAR(double{log.Items[1].Price}, 8.0 * 0.97, 1e-6);
+  EXPECT_EQ(std::int32_t{log.Items[2].Shares}, 250);
+  TStockPortfolio summary;
+  summary.LoadFromFile(SourceFileName(SummaryNode(system), false));
+  EXPECT_EQ(std::int32_t{summary.GetPosition(stock).Shares}, 250);
 }
 
 }  // namespace
