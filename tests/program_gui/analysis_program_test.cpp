@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "analysis/_reactionoperator.h"
+#include "analysis/_scanoperator.h"
 #include "analysis/_systemoperator.h"
+#include "analysis/forms/scanformunit.h"
 #include "analysis/forms/systemdefform.h"
 #include "analysis/forms/systemsumform.h"
 #include "analysis/systemdef.h"
@@ -57,6 +59,7 @@
 #include "shell/forms/qtplatform.h"
 #include "shell/quickactions.h"
 #include "shell/updateprovider.h"
+#include "analysis/_conditionals.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "tests/support/fakehttp.h"
@@ -468,6 +471,59 @@ TEST_F(ProgramAnalysis, ASystemDefinitionIsEditedAndTheSystemRunsOverAList) {
   TStockPortfolio summary;
   summary.LoadFromFile(SourceFileName(SummaryNode(system), false));
   EXPECT_EQ(std::int32_t{summary.GetPosition(stock).Shares}, 250);
+}
+
+// The preferences' "Edit Default Reaction" opens the designer on the default record, and a
+// change there is the default of the next alert.
+TEST_F(ProgramAnalysis, EditDefaultReactionOpensTheDesignerOnTheDefaultRecord) {
+  AlertDesigner->hide();
+  OnEditDefaultReaction.Raise();
+  Pump();
+  ASSERT_TRUE(AlertDesigner->isVisible());
+  TSourceAddress shown;
+  ASSERT_TRUE(AlertDesigner->DesignerNode(shown));
+  EXPECT_TRUE(SameSource(shown, ParentSource(DefaultReactionNode)));
+  test::Child<QAbstractButton>(*AlertDesigner, "PopAl")->setChecked(true);
+  AlertDesigner->close();
+  Pump();
+  treaction fresh;
+  InitReaction(fresh, true);
+  EXPECT_EQ(fresh.Execution.Popup, 1) << "the next alert starts from the edited default";
+}
+
+// A condition node of a scan opens the scan condition editor on that condition (the quick
+// action "Edit" of the explorer); a change in its boxes is stored into the criteria at once.
+TEST_F(ProgramAnalysis, AScanConditionOpensTheScanEditorAndStoresItsChanges) {
+  ASSERT_NE(ScanEditor, nullptr);
+  TSourceAddress container = TScanOperator::ScanContainer();
+  if (SourceChildCount(TScanOperator::ScansRoot()) == 0) {
+    AddChildSource(TScanOperator::ScansRoot(), "Scans", false);
+    AddChildSource(TScanOperator::ScansRoot(), "Queue", false);
+  }
+  const TSourceAddress scan = AddChildSource(container, "Climbers", false);
+  AddChildSource(scan, "Files", false);
+  const TSourceAddress criteria = AddChildSource(scan, "Criteria", false);
+  TCriteriaList list;
+  ClearCriteria(list);
+  list.Conditions[0] = ClearedCondition();
+  list.Conditions[0].Operand1 = InitialOperand();
+  list.Conditions[0].Operand2 = InitialOperand();
+  list.Count = 1;
+  SaveCriteria(list, SourceFileName(criteria, false));
+  SharedSources.CurrentSource = ChildSource(criteria, 0);
+  QuickActions()->Execute(qaScanDesign);
+  Pump();
+  ASSERT_TRUE(ScanEditor->isVisible()) << "the condition opened the scan editor";
+  EXPECT_EQ(ScanEditor->Logic().Caption, "Climbers Criteria");
+  EXPECT_TRUE(ScanEditor->Logic().Enabled);
+  auto* comparison = test::Child<QComboBox>(*ScanEditor, "condbox2");
+  ASSERT_EQ(comparison->currentIndex(), 0);
+  QTest::keyClick(comparison, Qt::Key_Down);  // "higher than"
+  Pump();
+  ASSERT_EQ(comparison->currentIndex(), 1);
+  TCriteriaList stored;
+  LoadCriteria(stored, SourceFileName(criteria, false));
+  EXPECT_EQ(stored.Conditions[0].Comparison, 1);
 }
 
 }  // namespace
