@@ -33,6 +33,16 @@ class Tpieform : public QWidget {
   void formcaptionRollClick(bool rolled);
   // The statistic's state into the widgets.
   void UpdateView();
+  // Handlers of the program's events: "Show Statistics" on a source (computes and shows the
+  // window), a list shown in the table window (computes for it while the window is hidden
+  // too), and a changed table filter (the slice selection ends).
+  void ShowStatistics(const TSourceAddress& address);
+  void ListShown(const TSourceAddress& address);
+  void ClearSelection();
+  void HelpBClick();
+  // The program's hooks of the statistic: start-up state, live quotes of a source, the table
+  // filter of a slice and the window; then the first count over the opening source.
+  void InstallProgramHooks();
 
  private:
   std::unique_ptr<Ui::Tpieform> ui;

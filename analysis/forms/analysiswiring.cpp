@@ -19,6 +19,8 @@
 #include "market_data/datatypes.h"
 #include "market_data/sourcekinds.h"
 #include "market_data/sources.h"
+// The program-wide events of the windows (header-only event slots).
+#include "shell/updateprovider.h"
 
 namespace quorin {
 
@@ -104,6 +106,14 @@ void InstallAnalysisWiring() {
   SetDataHooks.ConditionWriterSourceRenamed = [](const TSourceAddress& node) {
     if (ConditionWriter != nullptr) ConditionWriter->SourceRenamed(node);
   };
+  if (PieWindow != nullptr) {
+    PieWindow->InstallProgramHooks();
+    Tpieform* pie = PieWindow;
+    OnShowStatistics.Bind(pie, [pie](const TSourceAddress& a) { pie->ShowStatistics(a); });
+    OnListShown.Bind(pie, [pie](const TSourceAddress& a) { pie->ListShown(a); });
+    OnTableFilterChanged.Bind(pie, [pie](const void*) { pie->ClearSelection(); });
+  }
+
   // A system run on the main thread keeps the windows answering.
   SimulationHooks.ProcessWindowEvents = [] { QCoreApplication::processEvents(); };
   InstallChartProviders();
@@ -129,6 +139,9 @@ void FreeAnalysisWindows() {
   ScanEditor = nullptr;
   delete AlertDesigner;
   AlertDesigner = nullptr;
+  OnShowStatistics.UnbindFrom(PieWindow);
+  OnListShown.UnbindFrom(PieWindow);
+  OnTableFilterChanged.UnbindFrom(PieWindow);
   delete PieWindow;
   PieWindow = nullptr;
   delete SystemDefEditor;

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,11 @@
 #include "analysis/_scanoperator.h"
 #include "analysis/_systemoperator.h"
 #include "analysis/forms/scanformunit.h"
+#include "analysis/forms/_pieform.h"
+#include "charting/pieseries.h"
+#include "charting/forms/chartwidget.h"
+#include "market_data/_tslist.h"
+#include "shell/forms/_active_grid.h"
 #include "analysis/forms/systemdefform.h"
 #include "analysis/forms/systemsumform.h"
 #include "analysis/systemdef.h"
@@ -524,6 +531,45 @@ TEST_F(ProgramAnalysis, AScanConditionOpensTheScanEditorAndStoresItsChanges) {
   TCriteriaList stored;
   LoadCriteria(stored, SourceFileName(criteria, false));
   EXPECT_EQ(stored.Conditions[0].Comparison, 1);
+}
+
+// "Show Statistics" on the main table's list shows the pie of the formula over its stocks; a
+// click on the green slice shows the list in the table filtered to the passing stocks, and a
+// changed table filter ends the slice selection.
+TEST_F(ProgramAnalysis, ThePieStatisticCountsAListAndItsSliceFiltersTheTable) {
+  ASSERT_NE(PieWindow, nullptr);
+  ASSERT_NE(MainTableWindow, nullptr);
+  ASSERT_NE(MainTableWindow->List(), nullptr);
+  tslist& table = *MainTableWindow->List();
+  const TSourceAddress source = table.Source;
+  const int stocks = table.Stocks().Count;
+  ASSERT_GT(stocks, 1);
+  // A formula that holds for the first half of the list: their last close is 50, the rest 5.
+  for (int i = 0; i < stocks; ++i) {
+    TPriceBar bar = GetLastBar(*StockDatabase, table.Stocks().Items[i]);
+    bar.Close = i < stocks / 2 ? 50.0f : 5.0f;
+    std::memcpy(&StockDatabase->LastBar[table.Stocks().Items[i]], &bar, sizeof bar);
+  }
+  PieWindow->hide();
+  auto* condition = test::Child<QLineEdit>(*PieWindow, "condition");
+  condition->setText(QStringLiteral("LASTCLOSE > 20"));
+  SharedSources.CurrentSource = source;
+  QuickActions()->Execute(qaShowStatistics);
+  Pump();
+  ASSERT_TRUE(PieWindow->isVisible()) << "Show Statistics shows the pie";
+  TPieStatistic& stat = PieWindow->Statistic();
+  EXPECT_TRUE(SameSource(stat.StatisticSource, source));
+  EXPECT_EQ(stat.Total, stocks);
+  EXPECT_EQ(stat.Passing, stocks / 2);
+  ASSERT_EQ(PieWindow->Pie().Slices.size(), 2u);
+
+  PieWindow->Pie().OnSliceClick(PieWindow->ChartWidget().Chart(), TMouseButton::mbLeft, {}, 0, 0, 0);
+  Pump();
+  EXPECT_EQ(stat.SelectedSlice, 0);
+  EXPECT_TRUE(table.Filtered) << "the green slice filters the table";
+  EXPECT_EQ(table.Stocks().Count, stat.Passing);
+  OnTableFilterChanged.Raise(nullptr);
+  EXPECT_EQ(stat.SelectedSlice, -1);
 }
 
 }  // namespace
