@@ -8,6 +8,7 @@ PACKAGES=(
   libhowardhinnant-date-dev tzdata libcpp-httplib-dev
   fonts-dejavu-core fonts-liberation2 xvfb locales
   libssl-dev
+  libcanberra-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
