@@ -8,11 +8,12 @@ cd "$(dirname "$0")"
 ./tools/setup.sh
 ./tools/setup-locale.sh
 jobs="$(nproc)"
-timeout="${QUORIN_TEST_TIMEOUT:-300}"
+timeout=300  # seconds; the tests carry the same limit themselves (tests/CMakeLists.txt)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=address -DQUORIN_BENCH=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 (cd build-asan && ctest --output-on-failure --timeout "$timeout" -j"$jobs")
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=thread -DQUORIN_BENCH=OFF -DQUORIN_GUI=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"

@@ -22,6 +22,7 @@
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -126,26 +127,26 @@ using TDesignerChange = std::function<void(const void* sender, const TReactionDe
 struct TReactionWindowHooks {
   // The condition writer opens the formula of the price event; false when it refuses (another
   // condition is open).
-  std::function<bool(const TSourceAddress& event)> EditCondition;
+  TSeam<bool(const TSourceAddress& event)> EditCondition{"TReactionOperator.Windows.EditCondition"};
   // Fill the designer, set its change callback, show it or bring it to the front.
-  std::function<void(const TReactionDesignerState&, TDesignerChange onChange)> ShowDesigner;
+  TSeam<void(const TReactionDesignerState&, TDesignerChange onChange)> ShowDesigner{"TReactionOperator.Windows.ShowDesigner"};
   // The event the designer shows; false when it shows none.
-  std::function<bool(TSourceAddress& event)> DesignerNode;
-  std::function<void()> HideDesigner;
-  std::function<void()> FreeConditionWriter;
+  TSeam<bool(TSourceAddress& event)> DesignerNode{"TReactionOperator.Windows.DesignerNode"};
+  TSeam<void()> HideDesigner{"TReactionOperator.Windows.HideDesigner"};
+  TSeam<void()> FreeConditionWriter{"TReactionOperator.Windows.FreeConditionWriter"};
   // The editors (condition writer, scan form, designer) receive this as their close callback.
-  std::function<void(std::function<void(const TSourceAddress&, bool)>)> SetCloseCallback;
+  TSeam<void(std::function<void(const TSourceAddress&, bool)>)> SetCloseCallback{"TReactionOperator.Windows.SetCloseCallback"};
   // A node under "Alerts" was deleted (an alert's decay or last firing renumbers the later
   // ones): every editor holding an address follows it.
-  std::function<void(const TSourceAddress& deleted)> SourceDeleted;
+  TSeam<void(const TSourceAddress& deleted)> SourceDeleted{"TReactionOperator.Windows.SourceDeleted"};
 };
 
 // Program-wide events whose slots the hub and the set-data operator declare; until then the
 // shell binds these.
 struct TReactionEventHooks {
-  std::function<void(const TSourceAddress&, const std::string&)> SourceVisited;
-  std::function<void()> ShowStatusWindow;
-  std::function<void(const TStockDataRef&, std::uint8_t flags, const TSourceAddress&)> DownloadRequest;
+  TSeam<void(const TSourceAddress&, const std::string&)> SourceVisited{"TReactionOperator.Events.SourceVisited"};
+  TSeam<void()> ShowStatusWindow{"TReactionOperator.Events.ShowStatusWindow"};
+  TSeam<void(const TStockDataRef&, std::uint8_t flags, const TSourceAddress&)> DownloadRequest{"TReactionOperator.Events.DownloadRequest"};
 };
 
 class TReactionOperator : public TSourceOperator {

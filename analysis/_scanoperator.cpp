@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "market_data/SourceProvider.h"
@@ -333,8 +334,29 @@ void TScanThread::EvaluateInOrder(const TCriteriaList& criteria, const TFixedWor
   };
 
   std::vector<std::thread> pool;
-  pool.reserve(static_cast<std::size_t>(workers));
-  for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+  // However the loop below is left, the workers are told to stop and are joined.
+  struct Joiner {
+    std::vector<std::thread>& pool;
+    std::mutex& mutex;
+    bool& leave;
+    ~Joiner() {
+      {
+        std::lock_guard lock(mutex);
+        leave = true;
+      }
+      for (auto& t : pool) t.join();
+    }
+  } joiner{pool, mutex_, leave};
+  try {
+    pool.reserve(static_cast<std::size_t>(workers));
+    for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No thread to be had: the workers that started carry on, or this thread does the work.
+  }
+  if (pool.empty()) {
+    for (int i = 0; i < count && !terminated_.load(); ++i) take(i, evaluate(stocks.Items[i]));
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     std::uint8_t v;
     {
@@ -348,11 +370,6 @@ void TScanThread::EvaluateInOrder(const TCriteriaList& criteria, const TFixedWor
     if (v == kPending) break;  // halted before any worker took the stock
     take(i, v);
   }
-  {
-    std::lock_guard lock(mutex_);
-    leave = true;
-  }
-  for (auto& t : pool) t.join();
 }
 
 void TScanThread::Publish(std::uint8_t flags) {

@@ -24,6 +24,7 @@
 #include "market_data/sourcekinds.h"
 #include "market_data/sources.h"
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -64,21 +65,21 @@ class TScanQueue {
 // The windows of the scan condition editor, reached through callbacks that the shell sets.
 struct TScanEditorHooks {
   // Loads condition index of the criteria node's file; caption is the caption bar's text.
-  std::function<void(const TSourceAddress& criteria, const std::string& caption, int index)> ShowCondition;
+  TSeam<void(const TSourceAddress& criteria, const std::string& caption, int index)> ShowCondition{"TScanOperator.Editor.ShowCondition"};
   // toggle: flip the editor's visibility; otherwise bring it to the front or show it.
-  std::function<void(bool toggle)> ShowEditor;
-  std::function<void()> HideEditor;
-  std::function<void(const std::string& caption)> SetCaption;
+  TSeam<void(bool toggle)> ShowEditor{"TScanOperator.Editor.ShowEditor"};
+  TSeam<void()> HideEditor{"TScanOperator.Editor.HideEditor"};
+  TSeam<void(const std::string& caption)> SetCaption{"TScanOperator.Editor.SetCaption"};
   // The editor's criteria node becomes newCriteria and its controls are disabled.
-  std::function<void(const TSourceAddress& newCriteria)> DetachEditor;
+  TSeam<void(const TSourceAddress& newCriteria)> DetachEditor{"TScanOperator.Editor.DetachEditor"};
   // The operator is going away: free the editor window.
-  std::function<void()> FreeEditor;
+  TSeam<void()> FreeEditor{"TScanOperator.Editor.FreeEditor"};
 };
 
 // Program-wide events whose slots the hub declares; until then the shell binds these.
 struct TScanEventHooks {
-  std::function<void(const TSourceAddress&, const std::string&)> SourceVisited;
-  std::function<void(const void* sender)> UpdateExplorerMenu;
+  TSeam<void(const TSourceAddress&, const std::string&)> SourceVisited{"TScanOperator.Events.SourceVisited"};
+  TSeam<void(const void* sender)> UpdateExplorerMenu{"TScanOperator.Events.UpdateExplorerMenu"};
 };
 
 // Waits of the scan thread in milliseconds (tests shorten them).

@@ -172,9 +172,9 @@ void RawSeries(const TOHLCData& d, int kind, float* s) {
     case 6: each([&](int i) { return MedianPriceAt(d, i) / 10000; }); break;
     case 7: each([&](int i) { return TypicalPriceAt(d, i) / 10000; }); break;
     case 8: each([&](int i) { return b.V[i]; }); break;
-    case 9: each([&](int i) { return StochasticAt(d, DefaultDatapoints(ikStochastic), i); }); break;
-    case 10: each([&](int i) { return WilliamsRAt(d, DefaultDatapoints(ikWilliamsR), i); }); break;
-    case 11: each([&](int i) { return RSIAt(d, b.C, DefaultDatapoints(ikRSI), i); }); break;
+    case 9: CalcStochastic(d, DefaultDatapoints(ikStochastic), s); break;
+    case 10: CalcWilliamsR(d, DefaultDatapoints(ikWilliamsR), s); break;
+    case 11: CalcRSI(d, b.C, DefaultDatapoints(ikRSI), s); break;
     case 12: each([&](int i) { return MomentumAt(d, b.C, DefaultDatapoints(ikMomentum), i); }); break;
     case 13: each([&](int i) { return RateOfChangeAt(d, b.C, DefaultDatapoints(ikRateOfChange), i); }); break;
     case 14: each([&](int i) { return RateOfChangeAt(d, b.V, DefaultDatapoints(ikVolumeROC), i); }); break;
@@ -182,7 +182,7 @@ void RawSeries(const TOHLCData& d, int kind, float* s) {
     case 16: each([&](int i) { return AccumDistAt(d, i); }); break;
     case 17: MoneyFlowIndex(d, b, s); break;
     case 18: if (b.Last >= 0) NegativeVolumeIndex(b, s); break;
-    case 19: each([&](int i) { return DemandIndexAt(d, DefaultDatapoints(ikDemandIndex), i); }); break;
+    case 19: CalcDemandIndex(d, DefaultDatapoints(ikDemandIndex), s); break;
     case 20: {
       TDMISeries dmi;
       CalcDMI(d, DefaultAveragePeriod(ikADX), dmi);
@@ -201,7 +201,7 @@ void RawSeries(const TOHLCData& d, int kind, float* s) {
     }
     case 26: {
       const int n = DefaultDatapoints(ikVHF);
-      for (int i = n - 1; i <= b.Last; ++i) s[i] = static_cast<float>(VHFAt(d, n, i));
+      CalcVHF(d, n, s, n - 1);
       break;
     }
     case 27: ChaikinVolatility(d, b, s); break;

@@ -1,11 +1,17 @@
 // Quote files: loading and saving a full 10,001-point file and a cache hit, against the bare
-// bzip2 decompression of the same image as the yardstick.
+// bzip2 decompression of the same image as the yardstick; and loads through one cache from
+// every core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "market_data/_charting.h"
 #include "market_data/ohlccache.h"
@@ -90,6 +96,40 @@ void BM_CacheHit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cache.Get({7, 9, -1}).get());
 }
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
+
+// Readers on every core through one cache, each asking for keys no other asks for (as a scan's
+// workers do), beside one reader asking for all of them: the files are read outside the cache's
+// lock, so the ratio of the two times comes near the number of cores.
+void BM_CacheLoadsOnEveryCore(benchmark::State& state) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int keys = static_cast<int>(cores) * 8;
+  auto run = [&](unsigned threads) {
+    TOHLCBuffer cache(
+        [](TOHLCData& d, const TStockDataRef&) {
+          auto image = std::make_unique<TOHLCFileImage>();
+          ReadHistoricFile(*image, FullFile());
+          DataFromImage(*image, d, FullFile());
+        },
+        [](const TStockDataRef&) { return FileStampOf(FullFile()); });
+    std::atomic<int> next{0};
+    std::vector<std::thread> readers;
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned t = 0; t < threads; ++t)
+      readers.emplace_back([&] {
+        for (int k = next++; k < keys; k = next++) benchmark::DoNotOptimize(cache.Get({static_cast<std::uint16_t>(k), 9, -1}).get());
+      });
+    for (auto& r : readers) r.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double one = 0, all = 0;
+  for (auto _ : state) {
+    one = run(1);
+    all = run(cores);
+  }
+  state.counters["cores"] = cores;
+  state.counters["speedup"] = one / all;
+}
+BENCHMARK(BM_CacheLoadsOnEveryCore)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorin

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 #include "charting/chartseries.h"
 #include "charting/drawings.h"
@@ -453,15 +454,25 @@ void TChart::DrawDateAxis(Surface& s) {
   int first = std::max(1, FirstVisible);
   int last = std::min(LastVisible, MaxPointIndex);
   int lmin = 10, lmax = -1;
-  // Each pass asks for the levels again; working them out once keeps a paint of all 10,001
-  // points cheap.
+  // Each pass asks for the levels again; working them out once, from each date decoded once,
+  // keeps a paint of all 10,001 points cheap.
   std::vector<signed char> levels(static_cast<std::size_t>(std::max(last - first + 1, 0)));
   auto levelOf = [&](int i) { return levels[static_cast<std::size_t>(i - first)]; };
-  for (int i = first; i <= last; ++i) {
-    int l = DateChangeLevel(i);
-    levels[static_cast<std::size_t>(i - first)] = static_cast<signed char>(l);
-    lmin = std::min(lmin, l);
-    lmax = std::max(lmax, l);
+  {
+    TChartDateParts previous = first <= last ? DecodeDateTime(Dates[first - 1]) : TChartDateParts{};
+    for (int i = first; i <= last; ++i) {
+      const TChartDateParts now = DecodeDateTime(Dates[i]);
+      int l = now.Year != previous.Year     ? 0
+              : now.Month != previous.Month ? 1
+              : now.Day != previous.Day     ? 2
+              : now.Hour != previous.Hour   ? 3
+              : now.Minute % 5 == 0         ? 4
+                                            : 9;
+      previous = now;
+      levels[static_cast<std::size_t>(i - first)] = static_cast<signed char>(l);
+      lmin = std::min(lmin, l);
+      lmax = std::max(lmax, l);
+    }
   }
   if (lmax == 4 && lmin == 2) lmax = 3;
 
@@ -469,7 +480,19 @@ void TChart::DrawDateAxis(Surface& s) {
   auto mark = [&](int from, int to) {
     for (int k = std::max(from, 0); k <= std::min(to, PointCapacity + 1); ++k) taken[static_cast<std::size_t>(k)] = 1;
   };
-  auto isTaken = [&](int k) { return k >= 0 && k <= PointCapacity + 1 && taken[static_cast<std::size_t>(k)]; };
+  // A label reaching past the last point asks for the last mark there is: marks are clamped to
+  // it, and a label must not slip over one just because it ends further out.
+  auto isTaken = [&](int k) { return taken[static_cast<std::size_t>(std::clamp(k, 0, PointCapacity + 1))] != 0; };
+  // Label widths in the font selected when they are measured: the same few texts (years,
+  // months, day numbers) come back thousands of times in a long chart, and measuring a text
+  // costs far more than looking it up.
+  std::unordered_map<std::string, int> boldWidths, normalWidths;
+  auto widthOf = [&](bool inBold, const std::string& text) {
+    auto& widths = inBold ? boldWidths : normalWidths;
+    auto it = widths.find(text);
+    if (it == widths.end()) it = widths.emplace(text, s.TextExtentOf(inBold ? bold : normal, text).x).first;
+    return it->second;
+  };
 
   if (!ShowDateLabels) s.SetPen(psDash, 0, clBlack);
   s.SelectFont(bold);
@@ -487,21 +510,27 @@ void TChart::DrawDateAxis(Surface& s) {
     s.SetPen(psSolid, 0, clBlack);
     s.MoveTo(xm, sh - 25);
     s.LineTo(xm, sh);
+    // Major labels keep clear of each other as the minor ones do: with many years on screen
+    // only the years that find room are written (their lines and ticks stay).
+    if (isTaken(i)) continue;
     std::string text = DateLabelText(i, lmin, true);
+    const int lastTaken = IndexAtX(x + widthOf(true, text)) + 1;
+    if (isTaken(lastTaken)) continue;
     s.TextOut(x - 3, labelY, text);
-    mark(i, IndexAtX(x + s.TextExtent(text).x) + 1);
+    mark(i, lastTaken);
   }
   s.SelectFont(normal);
   if (ShowDateLabels) {
     for (int l = lmin + 1; l <= 4; ++l) {
       for (int i = first; i <= last; ++i) {
-        if (levelOf(i) != l) continue;
+        if (levelOf(i) != l || isTaken(i)) continue;
         if (l == 2 && lmax == 2 && DecodeDateTime(Dates[i]).DayOfWeek != 2) continue;
         int x = XOfIndex(i);
         std::string text = DateLabelText(i, l, false);
-        int lastTaken = IndexAtX(x + s.TextExtent(text).x) + 1;
-        if (isTaken(i) || isTaken(lastTaken)) continue;
+        // A label written in bold is measured in bold: it is that wide on the strip.
         bool inBold = l != lmax && l == lmin + 1;
+        int lastTaken = IndexAtX(x + widthOf(inBold, text)) + 1;
+        if (isTaken(lastTaken)) continue;
         if (inBold) s.SelectFont(bold);
         s.TextOut(x - 3, labelY, text);
         if (inBold) s.SelectFont(normal);

@@ -51,7 +51,8 @@ V PerBar(int from, int L, const std::function<LD(int)>& value) {
 }
 
 V Stochastic(const TOHLCData& d, const TIndicatorParams& p, int L) {
-  V k = PerBar(0, L, [&](int i) { return StochasticAt(d, p.Datapoints, i); });
+  V k = Zeros();
+  if (L >= 0) CalcStochastic(d, p.Datapoints, k.data());
   if (p.Constant1 != 0) k = MA(d, k, p.Constant1, p.InternalAverageType);
   return k;
 }
@@ -254,7 +255,12 @@ TIndicatorValues ComputeIndicator(const TOHLCData& d, const TOHLCData& shown, in
     case 4: One(r, OnBalance(d, L)); break;
     case 5: One(r, PerBar(0, L, [&](int i) { return RateOfChangeAt(d, close, n, i); })); break;
     case 6: Macd(d, p, L, r); break;
-    case 7: One(r, PerBar(0, L, [&](int i) { return DemandIndexAt(d, n, i); })); break;
+    case 7: {
+      V demand = Zeros();
+      Guarded([&] { CalcDemandIndex(d, n, demand.data()); });
+      One(r, std::move(demand));
+      break;
+    }
     case 8: Bollinger(d, p, L, r); break;
     case 9:
       if (shown.Allocated && shown.Close) {
@@ -279,7 +285,13 @@ TIndicatorValues ComputeIndicator(const TOHLCData& d, const TOHLCData& shown, in
       break;
     }
     case 12:
-      One(r, L > n ? PerBar(n, L, [&](int i) { return RSIAt(d, close, n, i); }) : Zeros());
+      if (L > n) {
+        V rsi = Zeros();
+        CalcRSI(d, close, n, rsi.data(), n);
+        One(r, std::move(rsi));
+      } else {
+        One(r, Zeros());
+      }
       break;
     case 13: One(r, Chaikin(d, p, L)); break;
     case 14:
@@ -300,14 +312,24 @@ TIndicatorValues ComputeIndicator(const TOHLCData& d, const TOHLCData& shown, in
     case 23:
       One(r, PerBar(n - 1, L, [&](int i) { return StdDevOf(d, close, i - n + 1, i) / 10000; }));
       break;
-    case 24: One(r, PerBar(n, L, [&](int i) { return VHFAt(d, n, i); })); break;
+    case 24: {
+      V vhf = Zeros();
+      CalcVHF(d, n, vhf.data(), n);
+      One(r, std::move(vhf));
+      break;
+    }
     case 25: One(r, Volatility(d, p, L)); break;
     case 26: One(r, VolumeOsc(d, p, L)); break;
     case 27: One(r, VolumeRoc(d, p, L)); break;
     case 28: One(r, PerBar(0, L, [&](int i) { return WeightedPriceAt(d, i) / 10000; })); break;
     case 29: One(r, PerBar(0, L, [&](int i) { return MedianPriceAt(d, i) / 10000; })); break;
     case 30: One(r, PerBar(0, L, [&](int i) { return TypicalPriceAt(d, i) / 10000; })); break;
-    case 31: One(r, PerBar(n - 1, L, [&](int i) { return WilliamsRAt(d, n, i); })); break;
+    case 31: {
+      V williams = Zeros();
+      CalcWilliamsR(d, n, williams.data(), n - 1);
+      One(r, std::move(williams));
+      break;
+    }
     case 32: One(r, Dma(d, p)); break;
     default: break;  // 1, 2, 17 and 33 draw what others compute
   }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "market_data/checkedmath.h"
 #include "market_data/indicatorparams.h"
@@ -68,14 +71,75 @@ void LoadOHLCData(TOHLCData& data, const TStockDataRef& key) {
   CleanUpBars(data);
 }
 
-void SaveOHLCData(const TOHLCData& data) {
-  if (data.Key.Extra != -1 || !data.Allocated) return;
+namespace {
+
+std::mutex ReloadMutex;
+std::map<std::pair<std::uint16_t, std::uint16_t>, std::unique_ptr<TOHLCData>> KeptForReload;
+
+std::unique_ptr<TOHLCData> TakeKept(const TStockDataRef& key) {
+  std::lock_guard lock(ReloadMutex);
+  auto it = KeptForReload.find({key.Stock, key.Timeframe});
+  if (it == KeptForReload.end()) return nullptr;
+  std::unique_ptr<TOHLCData> kept = std::move(it->second);
+  KeptForReload.erase(it);
+  return kept;
+}
+
+void WriteRecord(const TOHLCData& data) {
   std::string file = StockDataFile(data.Key);
   if (file.empty()) throw EStreamError("no quote file name for stock " + std::to_string(data.Key.Stock));
   auto image = std::make_unique<TOHLCFileImage>();
   ImageFromData(data, *image);
   WriteHistoricFile(*image, file);
   UpdateStockSummary(data);
+}
+
+}  // namespace
+
+void KeepForReload(const TStockDataRef& key) {
+  const TStockDataRef own{key.Stock, key.Timeframe, -1};
+  auto kept = std::make_unique<TOHLCData>();
+  try {
+    LoadOHLCData(*kept, own);
+  } catch (const EQuoteFileError&) {
+    return;  // a damaged file has nothing worth keeping
+  }
+  if (kept->SafeLast() < 0) return;
+  std::lock_guard lock(ReloadMutex);
+  KeptForReload[{own.Stock, own.Timeframe}] = std::move(kept);
+}
+
+void FinishReload(const TStockDataRef& key) {
+  std::unique_ptr<TOHLCData> kept = TakeKept(key);
+  if (!kept || HasStockDataFile({key.Stock, key.Timeframe, -1})) return;
+  try {
+    WriteRecord(*kept);
+  } catch (const EStreamError&) {
+    // The kept bars are lost only when their file cannot be written back either.
+  }
+}
+
+void FinishAllReloads() {
+  std::vector<TStockDataRef> keys;
+  {
+    std::lock_guard lock(ReloadMutex);
+    for (const auto& entry : KeptForReload) keys.push_back({entry.first.first, entry.first.second, -1});
+  }
+  for (const TStockDataRef& key : keys) FinishReload(key);
+}
+
+void SaveOHLCData(const TOHLCData& data) {
+  if (data.Key.Extra != -1 || !data.Allocated) return;
+  if (std::unique_ptr<TOHLCData> kept = TakeKept(data.Key)) {
+    std::vector<TPriceBar> bars;
+    for (int i = 0; i <= data.SafeLast(); ++i)
+      if (data.Valid[i] == 1) bars.push_back(GetBar(data, i));
+    ReplaceBarsOverSpan(*kept, bars, true);
+    kept->Key = data.Key;
+    WriteRecord(*kept);
+    return;
+  }
+  WriteRecord(data);
 }
 
 void MergeIntradayBuffer(TOHLCData& data, const TIntradayBuffer& buffer) {

@@ -20,6 +20,14 @@ void LoadOHLCData(TOHLCData& data, const TStockDataRef& key);
 // summary; nothing for a relative record. Throws EStreamError when the file cannot be written
 // (the old file stays) or the stock has no file-safe symbol.
 void SaveOHLCData(const TOHLCData& data);
+// A reload deletes the quote file so that the download asks for the whole history; the stored
+// bars are kept aside meanwhile. The reload's save then replaces them only over the span the
+// download covers (a cut or short answer keeps the newer stored bars), and a reload that saves
+// nothing gets the kept file back when its request completes (FinishReload). Any thread.
+void KeepForReload(const TStockDataRef& key);
+void FinishReload(const TStockDataRef& key);
+// Every reload still waiting is finished (the requests were given up: shutdown).
+void FinishAllReloads();
 // Merges the stock's intraday buffer into an intraday record.
 void MergeIntradayBuffer(TOHLCData& data, const TIntradayBuffer& buffer);
 // Turns data into its stock's performance relative to the reference's quotes.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "market_data/_charting.h"
 #include "market_data/_consts.h"
 #include "market_data/croutines.h"
 #include "market_data/dataevents.h"
@@ -58,11 +59,15 @@ bool AddPendingRequest(const TStockDataRef& ref) {
 }
 
 void RemovePendingRequest(const TStockDataRef& ref) {
-  std::lock_guard lock(PendingMutex);
-  int i = IndexOfStockDataRef(PendingRequests, ref);
-  if (i < 0) return;
-  PendingRequests.Items.erase(PendingRequests.Items.begin() + i);
-  PendingRequests.Count = static_cast<std::int32_t>(PendingRequests.Items.size());
+  {
+    std::lock_guard lock(PendingMutex);
+    int i = IndexOfStockDataRef(PendingRequests, ref);
+    if (i < 0) return;
+    PendingRequests.Items.erase(PendingRequests.Items.begin() + i);
+    PendingRequests.Count = static_cast<std::int32_t>(PendingRequests.Items.size());
+  }
+  // The request is complete: a reload that stored nothing gets its kept bars back.
+  FinishReload(ref);
 }
 
 int IndexOfPendingRequest(const TStockDataRef& ref) {
@@ -71,8 +76,12 @@ int IndexOfPendingRequest(const TStockDataRef& ref) {
 }
 
 void ClearPendingRequests() {
-  std::lock_guard lock(PendingMutex);
-  ClearStockDataList(PendingRequests);
+  {
+    std::lock_guard lock(PendingMutex);
+    ClearStockDataList(PendingRequests);
+  }
+  // Requests given up: a reload among them gets its stored bars back.
+  FinishAllReloads();
 }
 
 int PendingRequestCount() {
@@ -241,6 +250,7 @@ void TSetDataOperator::DownloadRequest(const TStockDataRef& request, std::uint8_
   bool queued = true;
   bool asked = false;
   if (flags & dfReload) {
+    KeepForReload(ref);
     DeleteStockDataFile(ref);
     queued = Enqueue(ref) && queued;
     asked = true;

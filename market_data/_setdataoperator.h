@@ -53,8 +53,10 @@ struct TSetDataHooks {
   TSeam<void(const TSourceAddress&)> FilterWindowSourceRenamed{"SetDataHooks.FilterWindowSourceRenamed"};
   TSeam<void(const TSourceAddress&)> FilterWindowSourceDeleted{"SetDataHooks.FilterWindowSourceDeleted"};
   // The condition writer: open a filter's criteria node; a node was renamed.
-  TSeam<void(const TSourceAddress&)> OpenConditionWriter{"SetDataHooks.OpenConditionWriter"};
-  TSeam<void(const TSourceAddress&)> ConditionWriterSourceRenamed{"SetDataHooks.ConditionWriterSourceRenamed"};
+  TSeam<void(const TSourceAddress&)> OpenConditionWriter{
+      "SetDataHooks.OpenConditionWriter", TSeamOptional{"the condition writer's wiring fills it where it exists"}};
+  TSeam<void(const TSourceAddress&)> ConditionWriterSourceRenamed{
+      "SetDataHooks.ConditionWriterSourceRenamed", TSeamOptional{"the condition writer's wiring fills it where it exists"}};
 };
 extern TSetDataHooks SetDataHooks;
 bool SetDataConnectionCheck(const std::string& reason, bool ask);

@@ -497,6 +497,9 @@ void TStreamOperator::StreamListChanged(const void*) {
     if (thread_) thread_->Stop();
     MainThreadExecutor::Instance().WaitUntil([this] { return !Running(); });
   }
+  // With no source left a thread would end at once: stopping the stream asks neither for the
+  // connection nor for the account.
+  if (sources_.Count == 0) return;
   Start(StreamerRoot());
 }
 

@@ -1,6 +1,7 @@
 #include "market_data/logon.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -52,14 +53,16 @@ void FillFromStore(const std::string& account, const char* field, TLogonText& te
   WipeSecret(*secret);
 }
 
-void KeepOrForget(const std::string& account, const char* field, const TLogonText& text, bool keep) {
+// False when the store refused to keep the secret (a locked keyring nobody unlocks).
+bool KeepOrForget(const std::string& account, const char* field, const TLogonText& text, bool keep) {
   if (keep && !text.Empty()) {
     std::string secret = text.Get();
-    SecretStore().Store(account, field, secret);
+    const bool kept = SecretStore().Store(account, field, secret);
     WipeSecret(secret);
-  } else {
-    SecretStore().Remove(account, field);
+    return kept;
   }
+  SecretStore().Remove(account, field);
+  return true;
 }
 
 }  // namespace
@@ -105,12 +108,16 @@ void SaveLogonRecord(const TLogonRecord& record) {
   const bool remember = record.Remember != 0;
   const bool hasToken = !record.SessionToken.Empty();
   // The token replaces the password; without remembering, neither outlives the session.
-  KeepOrForget(name, PasswordSecret, record.Password, remember && !hasToken);
-  KeepOrForget(name, SessionTokenSecret, record.SessionToken, remember);
+  const bool passwordKept = KeepOrForget(name, PasswordSecret, record.Password, remember && !hasToken);
+  const bool tokenKept = KeepOrForget(name, SessionTokenSecret, record.SessionToken, remember);
   TLogonRecord image = record;
   image.Password.Set("");
   image.SessionToken.Set("");
   WriteCompressedRecord(path, &image, sizeof image);
+  // The file is written either way; a secret the store refused is reported, never put in it.
+  if (!passwordKept || !tokenKept)
+    throw EStreamError("the secret store did not keep the " + std::string(passwordKept ? "session token" : "password") +
+                       " of " + name);
 }
 
 bool LoadLogonRecords(std::string* error) {
@@ -146,7 +153,12 @@ bool SaveLogonRecords(std::string* error) {
 
 // ---- the logon dialog ----
 
-TLogonDialog::TLogonDialog(TLogonRecord& record) : record_(record) {}
+TLogonDialog::TLogonDialog(TLogonRecord& record) : record_(record) {
+  std::lock_guard lock(LogonLock);
+  record_.Remember = 0;
+}
+
+bool TLogonDialog::CanSavePassword() const { return SecretStore().Lasting(); }
 
 std::string TLogonDialog::Caption() const {
   std::lock_guard lock(LogonLock);
@@ -175,7 +187,7 @@ void TLogonDialog::EditChanged() {
 
 void TLogonDialog::SavePassClick(bool checked) {
   std::lock_guard lock(LogonLock);
-  record_.Remember = checked ? 1 : 0;
+  record_.Remember = checked && CanSavePassword() ? 1 : 0;
   Save();
 }
 
@@ -195,9 +207,35 @@ TLogonDialogRunner g_logonRunner;
 
 void SetLogonDialogRunner(TLogonDialogRunner runner) { g_logonRunner = std::move(runner); }
 
+namespace {
+std::atomic<bool> g_logonShowing{false};
+}
+
+bool LogonDialogShowing() { return g_logonShowing.load(); }
+
 bool ShowLogonDialog(TLogonRecord& record) {
   TLogonDialogRunner runner = g_logonRunner;
-  return runner ? runner(record) : false;
+  if (!runner || g_logonShowing.exchange(true)) return false;
+  struct Reset {
+    ~Reset() { g_logonShowing = false; }
+  } reset;
+  return runner(record);
+}
+
+bool FeedLogonReady() {
+  {
+    std::lock_guard lock(LogonLock);
+    if (FeedLogon.Enabled == 0 || (!FeedLogon.UserName.Empty() && !FeedLogon.Password.Empty())) return true;
+  }
+  return ShowLogonDialog(FeedLogon);
+}
+
+bool FeedLogonAccount(std::string& user, std::string& password) {
+  std::lock_guard lock(LogonLock);
+  if (FeedLogon.Enabled == 0) return false;
+  user = FeedLogon.UserName.Get();
+  password = FeedLogon.Password.Get();
+  return true;
 }
 
 }  // namespace quorin

@@ -76,7 +76,8 @@ bool LoadLogonRecord(TLogonRecord& record, std::string* error = nullptr);
 // Writes the file with empty Password and SessionToken fields and leaves the secrets to the
 // store: both are forgotten when Remember is 0; with Remember set, the token is kept and the
 // password forgotten when there is a token, otherwise the password is kept. The record in
-// memory keeps its password and token. Throws EStreamError when the file cannot be written.
+// memory keeps its password and token. Throws EStreamError when the file cannot be written, or
+// (after writing it) when the secret store refused to keep a secret.
 void SaveLogonRecord(const TLogonRecord& record);
 
 // Settings load and save: StreamerLogon and FeedLogon get their account names and are read;
@@ -91,7 +92,16 @@ bool SaveLogonRecords(std::string* error = nullptr);
 // once. Construct under no lock; each handler takes LogonLock itself.
 class TLogonDialog {
  public:
+  // The dialog's "Save Password" box starts unticked whatever the record holds, and the
+  // record follows what the dialog shows: Remember := 0 until the user ticks the box, so a
+  // password typed now is kept only when the user asked for it here. (Nothing is saved until
+  // the first change.)
   explicit TLogonDialog(TLogonRecord& record);
+
+  // Whether a password can be kept across runs at all (the secret store lasts). Without it
+  // the dialog offers no "Save Password" and says so with NoSaveText.
+  bool CanSavePassword() const;
+  static constexpr const char* NoSaveText = "No keyring is available: the password cannot be saved.";
 
   // The account name followed by " Authentification".
   std::string Caption() const;
@@ -118,6 +128,16 @@ class TLogonDialog {
 // Cancel. The shell installs the window; without one every request is cancelled.
 using TLogonDialogRunner = std::function<bool(TLogonRecord& record)>;
 void SetLogonDialogRunner(TLogonDialogRunner runner);
+// False at once, without a second window, while a logon dialog is already showing.
 bool ShowLogonDialog(TLogonRecord& record);
+bool LogonDialogShowing();
+
+// Before a database update: when the feed's account is enabled but lacks its user name or
+// password, the logon dialog on it; false when that dialog is already showing or is
+// cancelled. True when nothing is needed.
+bool FeedLogonReady();
+// The feed's account when it is enabled (user name and password); false otherwise, so that
+// the feed uses its fallback account.
+bool FeedLogonAccount(std::string& user, std::string& password);
 
 }  // namespace quorin

@@ -209,29 +209,37 @@ void CompressBufferBars(const TIntradayBuffer& sourceBuffer, int timeframe, TInt
 // ---- TBufferList ----
 
 bool TBufferList::Add(std::uint16_t index) {
-  if (!TWordList::Add(index)) return false;
+  if (positions_.empty()) positions_.assign(65536, -1);
+  if (positions_[index] >= 0) return false;
   auto buffer = std::make_unique<TIntradayBuffer>();
   ClearBuffer(*buffer);
+  Items.push_back(index);
+  Count = static_cast<int>(Items.size());
   Buffers.push_back(std::move(buffer));
+  positions_[index] = Count - 1;
   return true;
 }
 
 void TBufferList::Clear() {
   TWordList::Clear();
   Buffers.clear();
+  positions_.clear();
 }
 
 void TBufferList::Delete(int position) {
   if (position < 0 || position >= Count) return;
+  positions_[Items[static_cast<std::size_t>(position)]] = -1;
   TWordList::Delete(position);
   Buffers.erase(Buffers.begin() + position);
+  // The entries after it moved down by one (deleting is rare: the buffers live for the run).
+  for (int p = position; p < Count; ++p) positions_[Items[static_cast<std::size_t>(p)]] = p;
 }
 
 // ---- TQuotesBuffer ----
 
 void TQuotesBuffer::AddQuote(std::uint16_t stock, const TQuoteRecord& quote, TIntradayBuffer& buffer) {
   std::lock_guard lock(QuotesBufferLock);
-  int position = list_.IndexOf(stock);
+  int position = list_.PositionOf(stock);
   if (position < 0) {
     list_.Add(stock);
     position = list_.Count - 1;
@@ -243,7 +251,7 @@ void TQuotesBuffer::AddQuote(std::uint16_t stock, const TQuoteRecord& quote, TIn
 
 void TQuotesBuffer::GetBuffer(std::uint16_t stock, TIntradayBuffer& buffer) const {
   std::lock_guard lock(QuotesBufferLock);
-  int position = list_.IndexOf(stock);
+  int position = list_.PositionOf(stock);
   if (position < 0) {
     ClearBuffer(buffer);
     return;

@@ -88,7 +88,9 @@ void CompressBufferBars(const TIntradayBuffer& source, int timeframe, TIntradayB
 std::int64_t MinuteNumber(double dateTime);
 
 // ---- the buffer list ----
-// The stock indexes that have a buffer, with the buffers at the same positions.
+// The stock indexes that have a buffer, with the buffers at the same positions, and an index
+// from stock to position: with every stock of a full database buffered, a quote costs one
+// look-up under the lock, not a walk through 10,001 entries.
 class TBufferList : public TWordList {
  public:
   TBufferList() = default;
@@ -103,12 +105,19 @@ class TBufferList : public TWordList {
   // Keeps the buffers in step with the indexes.
   void Delete(int position) override;
   TIntradayBuffer* BufferAt(int position) { return Buffers[static_cast<std::size_t>(position)].get(); }
+  // The stock's position, or -1; the same answer as IndexOf, without the walk.
+  int PositionOf(std::uint16_t stock) const {
+    return positions_.empty() ? -1 : positions_[stock];
+  }
 
   std::vector<std::unique_ptr<TIntradayBuffer>> Buffers;
+
+ private:
+  std::vector<std::int32_t> positions_;  // 65,536 entries once a stock was added
 };
 
 // ---- the quotes buffer ----
-// The one lock of the program: held only for a lookup plus a merge or a copy.
+// The one lock of the program: held only for a lookup (constant time) plus a merge or a copy.
 extern std::mutex QuotesBufferLock;
 
 class TQuotesBuffer {

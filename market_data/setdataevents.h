@@ -10,6 +10,7 @@
 #include "market_data/quoteevents.h"
 #include "market_data/stockdataref.h"
 #include "platform/events.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -32,5 +33,14 @@ inline TEventSlot<const TSourceAddress&> OnActiveFilterChanged;
 // A filter's settings or formula changed; make this filter active.
 inline TEventSlot<const TSourceAddress&> OnFilterChanged;
 inline TEventSlot<const TSourceAddress&> OnActivateFilter;
+
+// What the filter window reaches outside its own unit: the Preferences window (its date
+// label opens it) and the quick actions of the database update (its setdatabar runs them on
+// the filter it shows).
+struct TFilterWindowHooks {
+  TSeam<void()> ShowPreferences{"FilterWindowHooks.ShowPreferences"};
+  TSeam<void(int action)> RunQuickAction{"FilterWindowHooks.RunQuickAction"};
+};
+inline TFilterWindowHooks FilterWindowHooks;
 
 }  // namespace quorin

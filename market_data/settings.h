@@ -25,6 +25,7 @@
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/inifile.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -40,18 +41,20 @@ class TQIniFile : public TIniFile {
 // What the settings need from the rest of the program, installed by start-up (and tests).
 struct TSettingsHooks {
   // Start-up's program-ready flag: SaveSettings without Force writes nothing until it says so.
-  std::function<bool()> ProgramReady;
+  TSeam<bool()> ProgramReady{"SettingsHooks.ProgramReady"};
   // Shows a status text and lets the message loop run once (the splash shows it).
-  std::function<void(const std::string&)> ShowStatus;
+  TSeam<void(const std::string&)> ShowStatus{"SettingsHooks.ShowStatus"};
   // Closes (hides) the Preferences window; called by CloseSettings.
-  std::function<void()> ClosePreferences;
+  TSeam<void()> ClosePreferences{"SettingsHooks.ClosePreferences"};
   // The chart library's current drawing style in its text form; when set, SaveSettings takes
   // [Chart] Drawtool from it, otherwise from DefaultDrawingText.
-  std::function<std::string()> DrawingText;
+  TSeam<std::string()> DrawingText{"SettingsHooks.DrawingText"};
 };
 extern TSettingsHooks SettingsHooks;
 
 // ---- the settings file objects ----
+// True while start-up part 1 runs (the shell's start-up sets it); the Preferences read it.
+inline std::atomic<bool> StartupPart1Running{false};
 extern std::unique_ptr<TQIniFile> SettingsIni;  // Configuration/settings.ini, from LoadSettings to CloseSettings
 extern std::unique_ptr<TIniFile> WindowsIni;    // Environment/windows, the source explorer's
 void OpenWindowsIni();                           // on Paths.WindowsEnv

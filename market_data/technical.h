@@ -1,6 +1,8 @@
 // Technical-analysis routines over the arrays of a quote record: range extremes, moving
 // averages, directional movement, true range, parabolic SAR and per-bar oscillator values.
-// Arithmetic runs in long double; series are stored as floats. Values "x 10000" are rounded
+// Arithmetic is defined in long double; series are stored as floats. The series loops compute
+// in double and take a bar the long-double way wherever its float could differ, so they store
+// the floats the long-double definitions give. Values "x 10000" are rounded
 // halves-to-even and returned as whole numbers. A zero divisor that no rule replaces throws
 // EMathError (market_data/checkedmath.h), on which the callers end their series.
 //
@@ -51,6 +53,17 @@ struct TSARSeries {
 };
 inline void CalcDMI(const TOHLCData& d, int n, TDMISeries& s) { CalcDMI(d, n, s.PlusDI.get(), s.MinusDI.get(), s.ADX.get()); }
 inline void CalcParabolicSAR(const TOHLCData& d, TSARSeries& s) { CalcParabolicSAR(d, s.SAR.get(), s.SARLong.get()); }
+
+// ---- series of per-bar routines ----
+// out[i] := the float of the per-bar routine at bar i, for every bar from `from` to the last one;
+// the other entries are left as they are. One pass with running sums and extremes, the same
+// floats as the per-bar routine gives. s and out must be different arrays.
+void CalcRSI(const TOHLCData& d, const float* s, int n, float* out, int from = 0);
+void CalcStochastic(const TOHLCData& d, int n, float* out, int from = 0);
+void CalcWilliamsR(const TOHLCData& d, int n, float* out, int from = 0);
+void CalcVHF(const TOHLCData& d, int n, float* out, int from = 0);
+// Throws EMathError at the first bar whose per-bar value does, with the bars before it written.
+void CalcDemandIndex(const TOHLCData& d, int n, float* out, int from = 0);
 
 // ---- per-bar routines ----
 long double TrueRangeAt(const TOHLCData& d, int i);

@@ -61,7 +61,7 @@ class TSeam<R(A...)> {
   explicit TSeam(const char* name) : name_(name) { Register(true, nullptr); }
   TSeam(const char* name, TSeamOptional optional) : name_(name) { Register(false, optional.Reason); }
   // A copy (a test saving the hooks to restore them) is not registered itself.
-  TSeam(const TSeam& other) : name_(other.name_), fn_(other.fn_) {}
+  TSeam(const TSeam& other) : name_(other.name_), fn_(other.fn_), required_(other.required_) {}
   TSeam& operator=(const TSeam& other) {
     fn_ = other.fn_;
     return *this;

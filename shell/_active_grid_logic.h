@@ -20,6 +20,7 @@
 
 #include "market_data/_consts.h"
 #include "shell/columnsetups.h"
+#include "platform/seams.h"
 
 namespace quorin {
 

@@ -17,6 +17,7 @@
 #include "market_data/sources.h"
 #include "market_data/stockdataref.h"
 #include "platform/scheduler.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -64,20 +65,20 @@ bool ClipboardFilled();
 // What the actions need from windows and from events of the hub. Unset hooks do nothing
 // (and a time-frame choice without a dialog counts as cancelled).
 struct TQuickActionHooks {
-  std::function<void(const TSourceAddress&, const std::string&)> SourceVisited;
-  std::function<void(const TSourceAddress&)> ActivateFilter;
-  std::function<void()> SaveSettings;
-  std::function<void(int root)> ToggleExplorer;
-  std::function<void(const TSourceAddress&)> RenameRequest;
-  std::function<void(std::uint16_t stock)> TradeStock;
-  std::function<void(const TSourceAddress&, std::uint8_t mode, std::uint8_t options, const TStockDataRef&)> GotoEntry;
-  std::function<void(const TSourceAddress&)> ShowStatistics;
-  std::function<void(const void* sender)> UpdateExplorerMenu;
-  std::function<void(const void* sender)> UpdateFilterMenu;
+  TSeam<void(const TSourceAddress&, const std::string&)> SourceVisited{"TQuickActions.Hooks.SourceVisited"};
+  TSeam<void(const TSourceAddress&)> ActivateFilter{"TQuickActions.Hooks.ActivateFilter"};
+  TSeam<void()> SaveSettings{"TQuickActions.Hooks.SaveSettings"};
+  TSeam<void(int root)> ToggleExplorer{"TQuickActions.Hooks.ToggleExplorer"};
+  TSeam<void(const TSourceAddress&)> RenameRequest{"TQuickActions.Hooks.RenameRequest"};
+  TSeam<void(std::uint16_t stock)> TradeStock{"TQuickActions.Hooks.TradeStock"};
+  TSeam<void(const TSourceAddress&, std::uint8_t mode, std::uint8_t options, const TStockDataRef&)> GotoEntry{"TQuickActions.Hooks.GotoEntry"};
+  TSeam<void(const TSourceAddress&)> ShowStatistics{"TQuickActions.Hooks.ShowStatistics"};
+  TSeam<void(const void* sender)> UpdateExplorerMenu{"TQuickActions.Hooks.UpdateExplorerMenu"};
+  TSeam<void(const void* sender)> UpdateFilterMenu{"TQuickActions.Hooks.UpdateFilterMenu"};
   // The time-frame dialog, shown modally: true when confirmed, with the chosen time frames.
-  std::function<bool(std::array<bool, 10>& chosen)> ChooseTimeframes;
+  TSeam<bool(std::array<bool, 10>& chosen)> ChooseTimeframes{"TQuickActions.Hooks.ChooseTimeframes"};
   // The stock the active window shows (a cleared reference when none).
-  std::function<TStockDataRef()> CurrentStockRef;
+  TSeam<TStockDataRef()> CurrentStockRef{"TQuickActions.Hooks.CurrentStockRef"};
 };
 
 // One item of a source popup menu. Action is a quick action index or qaListNew.

@@ -14,13 +14,14 @@
 // DefaultRequestHeaders, the header lines every web request sends, lives with the download
 // sources, which use it from the market-data layer.
 #include "market_data/historysources.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
 // Start-up shows the status text on its splash and lets the message loop run.
 struct TShellServiceHooks {
-  std::function<void(const std::string&)> ShowStatus;
-  std::function<void()> PumpMessages;
+  TSeam<void(const std::string&)> ShowStatus{"ShellServiceHooks.ShowStatus"};
+  TSeam<void()> PumpMessages{"ShellServiceHooks.PumpMessages"};
 };
 extern TShellServiceHooks ShellServiceHooks;
 

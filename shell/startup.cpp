@@ -203,6 +203,11 @@ void ShowStartupStatus(const std::string& text) {
 }
 
 TStartupResult InitializeProgram() {
+  // The Preferences read this flag: nothing they change may be applied half way through.
+  StartupPart1Running = true;
+  struct TPart1Done {
+    ~TPart1Done() { StartupPart1Running = false; }
+  } part1Done;
   InstallServiceHooks();
   ShowStartupStatus("Initializing File Structure");
   SetupPaths(true);

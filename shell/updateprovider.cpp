@@ -119,11 +119,11 @@ void Tupdprovider::QuoteArrived(std::uint16_t stock, const TIntradayBuffer& buff
 void Tupdprovider::QuoteSupportChanged(const void*) {
   const TSourceAddress root = TStreamOperator::StreamerRoot();
   if (StreamerRunsFor(root)) RegisteredOperator(TOperatorKind::Stream)->Halt(root);
-  if (Hooks().TableRebuildStreamingMenus) Hooks().TableRebuildStreamingMenus();
+  Hooks().TableRebuildStreamingMenus();
 }
 
 void Tupdprovider::StreamerStateChanged(const void*) {
-  if (Hooks().TableSetStreamButtons) Hooks().TableSetStreamButtons(StreamerRunsFor);
+  Hooks().TableSetStreamButtons(StreamerRunsFor);
 }
 
 void Tupdprovider::RenameRequest(const TSourceAddress& address) {

@@ -58,7 +58,9 @@ enum class TActiveWindowKind { Other, Explorer, Table };
 
 struct TUpdateProviderHooks {
   // The source explorers, by root number (ExplorerWindows); an absent hook means no explorer.
-  TSeam<bool(int root)> ExplorerExists{"UpdateProviderHooks.ExplorerExists"};
+  // Empty before the explorers are created and after they are freed: then there is none.
+  TSeam<bool(int root)> ExplorerExists{"UpdateProviderHooks.ExplorerExists",
+                                       TSeamOptional{"no explorer exists before their creation or after their release"}};
   TSeam<void(int root, const TSourceAddress&, std::uint8_t flags, const TFixedWordList&)> ExplorerContentsChanged{"UpdateProviderHooks.ExplorerContentsChanged"};
   TSeam<void(int root, const TSourceAddress&)> ExplorerRemoveNode{"UpdateProviderHooks.ExplorerRemoveNode"};
   TSeam<void(int root, const TSourceAddress&)> ExplorerRenameNode{"UpdateProviderHooks.ExplorerRenameNode"};
@@ -66,18 +68,19 @@ struct TUpdateProviderHooks {
   TSeam<void(int root, const TSourceAddress&)> ExplorerSetActiveFilter{"UpdateProviderHooks.ExplorerSetActiveFilter"};
   TSeam<void(const TSourceAddress&)> ExplorerStartRename{"UpdateProviderHooks.ExplorerStartRename"};  // the active explorer
   // The save dialog.
-  TSeam<bool()> SaveDialogVisible{"UpdateProviderHooks.SaveDialogVisible"};
+  TSeam<bool()> SaveDialogVisible{"UpdateProviderHooks.SaveDialogVisible",
+                                   TSeamOptional{"no save dialog is shown before its creation or after its release"}};
   TSeam<void(const TSourceAddress&)> SaveDialogRemoveNode{"UpdateProviderHooks.SaveDialogRemoveNode"};
   TSeam<void(const TSourceAddress&)> SaveDialogAddNode{"UpdateProviderHooks.SaveDialogAddNode"};
   // The table windows: a change applied through a list bound for the occasion (flag 4), the
   // active one starts renaming, every open one of slots 1..50 rebuilds its streaming menu or
-  // sets its stream button (isStreamed tells whether the streamer runs for a source). The
-  // stream button and menu belong to the table windows' own wiring, which fills those two.
+  // sets its stream button (isStreamed tells whether the streamer runs for a source).
   TSeam<void(const TSourceAddress&, std::uint8_t flags, const TFixedWordList&)> TableApplyChange{"UpdateProviderHooks.TableApplyChange"};
   TSeam<void(const TSourceAddress&)> TableStartRename{"UpdateProviderHooks.TableStartRename"};
-  std::function<void()> TableRebuildStreamingMenus;
-  std::function<void(const std::function<bool(const TSourceAddress&)>& isStreamed)> TableSetStreamButtons;
-  TSeam<TActiveWindowKind()> ActiveWindow{"UpdateProviderHooks.ActiveWindow"};
+  TSeam<void()> TableRebuildStreamingMenus{"UpdateProviderHooks.TableRebuildStreamingMenus"};
+  TSeam<void(const std::function<bool(const TSourceAddress&)>& isStreamed)> TableSetStreamButtons{"UpdateProviderHooks.TableSetStreamButtons"};
+  TSeam<TActiveWindowKind()> ActiveWindow{"UpdateProviderHooks.ActiveWindow",
+                                          TSeamOptional{"without the source windows no explorer or table is active"}};
 
   // The alert and transaction operators' handlers (filled by start-up from the operators).
   TSeam<void(const TStockDataRef&)> AlertsDataArrived{"UpdateProviderHooks.AlertsDataArrived"};

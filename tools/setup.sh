@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 xvfb locales
   libssl-dev
   libcanberra-dev
+  libsecret-1-dev gnome-keyring dbus dbus-x11
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

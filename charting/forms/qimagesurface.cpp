@@ -134,8 +134,9 @@ void QImageSurface::ThinLine(int x0, int y0, int x1, int y1, bool withEnd) {
   const std::vector<int>& pattern = Pattern(penStyle_);
   int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  const int width = image_.width(), height = image_.height();
   // Lines far outside the image are clipped to a sane length first.
-  const long long limit = 4LL * (image_.width() + image_.height()) + 64;
+  const long long limit = 4LL * (width + height) + 64;
   if (static_cast<long long>(dx) - dy > limit) {
     // Walk only the part near the image: clip with Qt's line clipper via a painter.
     QPainter p(&image_);
@@ -146,11 +147,26 @@ void QImageSurface::ThinLine(int x0, int y0, int x1, int y1, bool withEnd) {
     p.drawLine(x0, y0, x1, y1);
     return;
   }
+  // The pixels are written through the image's own rows, fetched once for the whole line
+  // (asking the image for a row checks whether it must be copied first, every time).
+  uchar* const bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  const quint16 pixel = penPixel_;
+  auto put = [&](int x, int y) {
+    if (x >= 0 && y >= 0 && x < width && y < height) reinterpret_cast<quint16*>(bits + y * stride)[x] = pixel;
+  };
+  const int steps = std::max(dx, -dy) + (withEnd ? 1 : 0);  // pixels the walk sets
+  if (pattern.empty() && (dx == 0 || dy == 0)) {
+    // Straight solid lines (candle wicks and outlines, axes, grid lines): no stepping logic.
+    for (int k = 0; k < steps; ++k) put(x0 + (dy == 0 ? k * sx : 0), y0 + (dx == 0 ? k * sy : 0));
+    patternPos_ += steps;
+    return;
+  }
   int err = dx + dy;
   for (;;) {
     bool atEnd = x0 == x1 && y0 == y1;
     if (atEnd && !withEnd) break;
-    if (PatternOn(pattern, patternPos_)) SetPixel(x0, y0);
+    if (pattern.empty() || PatternOn(pattern, patternPos_)) put(x0, y0);
     ++patternPos_;
     if (atEnd) break;
     int e2 = 2 * err;
@@ -187,9 +203,12 @@ void QImageSurface::FillWithBrush(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, image_.width());
     bottom = std::min(bottom, image_.height());
+    if (right <= left || bottom <= top) return;
     quint16 px = To565(brushColour_);
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
     for (int y = top; y < bottom; ++y) {
-      auto* row = reinterpret_cast<quint16*>(image_.scanLine(y));
+      auto* row = reinterpret_cast<quint16*>(bits + y * stride);
       std::fill(row + left, row + right, px);
     }
     return;

@@ -17,6 +17,12 @@ TLogonForm::TLogonForm(TLogonRecord& record, QWidget* parent)
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QString::fromLatin1(dialog_.Caption().c_str()));
+  // Without a keyring that lasts there is nowhere to keep a password safely: no offer, and
+  // the reason instead.
+  const bool canSave = dialog_.CanSavePassword();
+  ui->SavePass->setVisible(canSave);
+  ui->NoSave->setText(QString::fromLatin1(TLogonDialog::NoSaveText));
+  ui->NoSave->setVisible(!canSave);
   connect(ui->Id, &QLineEdit::textEdited, this, [this](const QString& text) {
     dialog_.IdChange(Latin1(text));
     Refresh();

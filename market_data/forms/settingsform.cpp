@@ -14,11 +14,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <tuple>
 #include <exception>
 
 #include "market_data/_consts.h"
 #include "market_data/dataevents.h"
 #include "market_data/logon.h"
+#include "market_data/paths.h"
 #include "market_data/settings.h"
 #include "market_data/timeframes.h"
 #include "ui_settingsform.h"
@@ -57,11 +60,9 @@ void SetChecked(QCheckBox* box, bool checked) {
 
 Tsettingsform::Tsettingsform(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tsettingsform>()) {
   ui->setupUi(this);
-  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedWidth(505);
-  OKBtn = ui->OKBtn;
-  connect(OKBtn, &QPushButton::clicked, this, &Tsettingsform::OKBtnClick);
+  // The caption bar replaces the system's title bar.
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+  BuildCaptionBar();
   BuildPages();
   BuildTree();
   connect(ui->Panels, &QTreeWidget::currentItemChanged, this,
@@ -81,10 +82,109 @@ Tsettingsform::Tsettingsform(QWidget* parent) : QWidget(parent), ui(std::make_un
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
     return S(dialog.selectedFiles().front());
   };
+  // Sized to the content, the width fixed.
   adjustSize();
+  setFixedWidth(505);
+  setFixedHeight(sizeHint().height());
 }
 
 Tsettingsform::~Tsettingsform() = default;
+
+void Tsettingsform::BuildCaptionBar() {
+  FormCaption = new QFrame(this);
+  FormCaption->setObjectName(QStringLiteral("FormCaption"));
+  FormCaption->setFixedHeight(19);
+  auto* bar = new QHBoxLayout(FormCaption);
+  bar->setContentsMargins(4, 0, 2, 0);
+  bar->setSpacing(2);
+  CaptionLabel = new QLabel(QStringLiteral("Settings"), FormCaption);
+  CaptionLabel->setObjectName(QStringLiteral("CaptionLabel"));
+  bar->addWidget(CaptionLabel, 1);
+  for (auto [button, name, text, tip] :
+       {std::tuple{&OnTopButton, "OnTopButton", "^", "Stay on top"}, std::tuple{&RollButton, "RollButton", "-", "Roll up"},
+        std::tuple{&CloseButton, "CloseButton", "x", "Close"}}) {
+    *button = new QPushButton(QString::fromLatin1(text), FormCaption);
+    (*button)->setObjectName(QString::fromLatin1(name));
+    (*button)->setToolTip(QString::fromLatin1(tip));
+    (*button)->setFixedSize(15, 15);
+    (*button)->setFlat(true);
+    bar->addWidget(*button);
+  }
+  OnTopButton->setCheckable(true);
+  OnTopButton->setChecked(true);
+  connect(CloseButton, &QPushButton::clicked, this, [this] { hide(); });
+  connect(RollButton, &QPushButton::clicked, this, &Tsettingsform::RollClick);
+  connect(OnTopButton, &QPushButton::clicked, this, &Tsettingsform::OnTopClick);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, FormCaption);
+  PaintCaption();
+}
+
+// Red while the window is active, grey while it is not.
+void Tsettingsform::PaintCaption() {
+  FormCaption->setStyleSheet(captionActive_ ? QStringLiteral("QFrame#FormCaption { background: qlineargradient(x1:0, "
+                                                             "y1:0, x2:0, y2:1, stop:0 #D03030, stop:1 #901010); } "
+                                                             "QLabel { color: white; font-weight: bold; }")
+                                            : QStringLiteral("QFrame#FormCaption { background: qlineargradient(x1:0, "
+                                                             "y1:0, x2:0, y2:1, stop:0 #B0B0B0, stop:1 #808080); } "
+                                                             "QLabel { color: white; font-weight: bold; }"));
+}
+
+void Tsettingsform::FormActivate() {
+  captionActive_ = true;
+  PaintCaption();
+}
+
+void Tsettingsform::FormDeactivate() {
+  captionActive_ = false;
+  PaintCaption();
+}
+
+bool Tsettingsform::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  else if (e->type() == QEvent::WindowDeactivate) FormDeactivate();
+  return QWidget::event(e);
+}
+
+void Tsettingsform::RollClick() {
+  rolledUp_ = !rolledUp_;
+  for (int i = 1; i < layout()->count(); ++i) {
+    QLayoutItem* item = layout()->itemAt(i);
+    if (QLayout* inner = item->layout())
+      for (int k = 0; k < inner->count(); ++k)
+        if (QWidget* w = inner->itemAt(k)->widget()) w->setVisible(!rolledUp_);
+  }
+  setFixedHeight(rolledUp_ ? FormCaption->height() + layout()->contentsMargins().top() +
+                                 layout()->contentsMargins().bottom()
+                           : sizeHint().height());
+}
+
+void Tsettingsform::OnTopClick() {
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, OnTopButton->isChecked());
+  if (visible) show();
+}
+
+void Tsettingsform::reset_Click() {
+  if (SettingsIni) {
+    try {
+      SettingsIni.reset();
+    } catch (...) {
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove(Paths.Settings, ignored);
+  // Twice: the first load writes the defaults back, the second reads them as the file has them.
+  for (int pass = 0; pass < 2; ++pass) {
+    try {
+      LoadSettings(indexStocks_);
+    } catch (const std::exception& e) {
+      lastError_ = e.what();
+    }
+  }
+  ShowGlobals();
+}
+
+void Tsettingsform::reinitdbClick() { StatusText.Set("Updating all indices data from internet sources..."); }
 
 QWidget* Tsettingsform::AddPage(const char* name) {
   auto* page = new QWidget(ui->EmptyPanel);
@@ -253,6 +353,11 @@ void Tsettingsform::BuildPages() {
     ExternalEditor = S(text);
     WriteText("Misc", "Editor", ExternalEditor);
   });
+  reset_ = new QPushButton(QStringLiteral("Reset all Settings"), page);
+  reset_->setObjectName(QStringLiteral("reset_"));
+  reset_->setVisible(false);
+  page->layout()->addWidget(reset_);
+  connect(reset_, &QPushButton::clicked, this, &Tsettingsform::reset_Click);
 
   page = AddPage("AlertPanel");
   SetSound = new QPushButton(QStringLiteral("Select a Sound"), page);
@@ -262,9 +367,7 @@ void Tsettingsform::BuildPages() {
   DoEditDefaultReaction = new QPushButton(QStringLiteral("Edit Default Reaction"), page);
   DoEditDefaultReaction->setObjectName(QStringLiteral("DoEditDefaultReaction"));
   page->layout()->addWidget(DoEditDefaultReaction);
-  connect(DoEditDefaultReaction, &QPushButton::clicked, this, [this] {
-    if (EditDefaultReaction) EditDefaultReaction();
-  });
+  connect(DoEditDefaultReaction, &QPushButton::clicked, this, [this] { EditDefaultReaction(); });
   AutoRefAl = AddCheck(page, "AutoRefAl", "Automatically refresh data used in alerts",
                        box(AlertAutoRefresh, "Alert", "Refresh"));
 
@@ -297,6 +400,17 @@ void Tsettingsform::BuildPages() {
     WriteInt("Scan", "IntradayRecency", value);
   });
   scidrc->setVisible(false);
+
+  // Administration: no tree node leads here.
+  adminpanel = page = AddPage("adminpanel");
+  for (auto [button, name, caption] : {std::tuple{&reinitdb, "reinitdb", "Re-Initialize Database"},
+                                       std::tuple{&Chartexport, "Chartexport", "Re-Export Charts"},
+                                       std::tuple{&prodindi, "prodindi", "Produce Indicesfile"}}) {
+    *button = new QPushButton(QString::fromLatin1(caption), page);
+    (*button)->setObjectName(QString::fromLatin1(name));
+    page->layout()->addWidget(*button);
+  }
+  connect(reinitdb, &QPushButton::clicked, this, &Tsettingsform::reinitdbClick);
 
   for (int i = 0; i < ui->EmptyPanel->count(); ++i)
     static_cast<QVBoxLayout*>(ui->EmptyPanel->widget(i)->layout())->addStretch(1);
@@ -335,6 +449,7 @@ void Tsettingsform::PanelsChange(QTreeWidgetItem* current) {
 
 void Tsettingsform::FormCreate(const TWordList& indexStocks) {
   lastError_.clear();
+  indexStocks_ = indexStocks;
   try {
     OpenWindowsIni();
   } catch (const std::exception& e) {
@@ -411,7 +526,7 @@ void Tsettingsform::dldatabase_startClick(bool checked) {
   UpdateDatabaseAtStart = checked;
   WriteBool("Update", "Database", checked);
   dlupdate_auto->setEnabled(checked);
-  if (!(InStartupPart1 && InStartupPart1())) dlupdateask->setChecked(false);
+  if (!InStartupPart1()) dlupdateask->setChecked(false);
 }
 
 void Tsettingsform::dlupdate_timeChange(int index) {
@@ -425,7 +540,7 @@ void Tsettingsform::dlupdate_timeChange(int index) {
 }
 
 void Tsettingsform::RaiseQuoteSupportChanged() {
-  if (ProgramReady && QuoteSupportChanged) QuoteSupportChanged();
+  if (ProgramReady) QuoteSupportChanged();
 }
 
 void Tsettingsform::DtkSupportClick(bool checked) {
@@ -484,15 +599,6 @@ void Tsettingsform::TimeFrameBoxClickCheck(QListWidgetItem* item) {
   } catch (const std::exception& e) {
     lastError_ = e.what();
   }
-}
-
-void Tsettingsform::OKBtnClick() {
-  try {
-    SaveSettings(false);
-  } catch (const std::exception& e) {
-    lastError_ = e.what();
-  }
-  hide();
 }
 
 void Tsettingsform::closeEvent(QCloseEvent* event) {

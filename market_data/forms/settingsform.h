@@ -1,7 +1,7 @@
 // The Preferences window: a tree of pages whose controls mirror the settings globals. The
 // loader already applies every default, limit and write-back, so the window only shows the
-// globals, and each control writes its own key the moment it changes; OK saves the keys no
-// control writes and hides the window. Closing only hides it.
+// globals, and each control writes its own key the moment it changes; the keys no control
+// writes are saved by SaveSettings (OnSaveSettings). Closing only hides it.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +11,7 @@
 
 #include "market_data/croutines.h"
 #include "market_data/datatypes.h"
+#include "platform/seams.h"
 
 class QCheckBox;
 class QSpinBox;
@@ -21,6 +22,7 @@ class QListWidgetItem;
 class QGroupBox;
 class QPushButton;
 class QLabel;
+class QFrame;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -42,11 +44,12 @@ class Tsettingsform : public QWidget {
   // Sets every control from the settings globals without writing anything.
   void ShowGlobals();
 
-  // Raised by the support boxes once the program is ready, and by "Edit Default Reaction".
-  std::function<void()> QuoteSupportChanged;
-  std::function<void()> EditDefaultReaction;
+  // Raised by the support boxes once the program is ready (OnQuoteSupportChanged), and by
+  // "Edit Default Reaction" (OnEditDefaultReaction); the shell binds them to its events.
+  TSeam<void()> QuoteSupportChanged{"PreferencesHooks.QuoteSupportChanged"};
+  TSeam<void()> EditDefaultReaction{"PreferencesHooks.EditDefaultReaction"};
   // Whether start-up is still in its first part (dldatabase_start then leaves dlupdateask).
-  std::function<bool()> InStartupPart1;
+  TSeam<bool()> InStartupPart1{"PreferencesHooks.InStartupPart1"};
   // The font and file dialogs; tests install their own answers. The font runner gets the
   // current font and returns the chosen one (the same one when cancelled); the file runner
   // returns "" when cancelled.
@@ -80,14 +83,30 @@ class Tsettingsform : public QWidget {
   QCheckBox* netsimul = nullptr;
   QCheckBox* ScanDown = nullptr;
   QSpinBox* scidrc = nullptr;
-  QPushButton* OKBtn = nullptr;
+  QPushButton* reset_ = nullptr;
+  QWidget* adminpanel = nullptr;
+  QPushButton *reinitdb = nullptr, *Chartexport = nullptr, *prodindi = nullptr;
+  // The caption bar "Settings": its caption and its close, roll-up and stay-on-top buttons.
+  QFrame* FormCaption = nullptr;
+  QLabel* CaptionLabel = nullptr;
+  QPushButton *CloseButton = nullptr, *RollButton = nullptr, *OnTopButton = nullptr;
+  // Whether the caption bar shows the active (red) picture.
+  bool CaptionActive() const { return captionActive_; }
+  bool RolledUp() const { return rolledUp_; }
 
  public slots:
-  void OKBtnClick();
   void PanelsChange(QTreeWidgetItem* current);
+  // "Reset all Settings": settings.ini deleted and loaded twice.
+  void reset_Click();
+  void reinitdbClick();
+  void FormActivate();
+  void FormDeactivate();
+  void RollClick();
+  void OnTopClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QWidget* AddPage(const char* name);
@@ -96,6 +115,8 @@ class Tsettingsform : public QWidget {
                     std::function<void(int)> onChange);
   void BuildPages();
   void BuildTree();
+  void BuildCaptionBar();
+  void PaintCaption();
   // Runs a key write; a failure is kept rather than thrown through Qt.
   void Write(const std::function<void()>& write);
   void WriteBool(const char* section, const char* key, bool value);
@@ -116,6 +137,9 @@ class Tsettingsform : public QWidget {
   std::unique_ptr<Ui::Tsettingsform> ui;
   std::string lastError_;
   bool showing_ = false;  // ShowGlobals is filling the controls: no handler writes
+  bool captionActive_ = true;
+  bool rolledUp_ = false;
+  TWordList indexStocks_;  // as FormCreate got them, for a reset
 };
 
 }  // namespace quorin

@@ -21,6 +21,8 @@ Taboutform::Taboutform(QWidget* parent)
   formcaption = new TCustomCaption(this);
   formcaption->setObjectName(QStringLiteral("formcaption"));
   formcaption->SetButtonClose(true);
+  formcaption->SetButtonMaximize(false);
+  formcaption->SetButtonRoll(false);
   formcaption->SetCaption(AboutCaptionText());
   formcaption->OnCloseClick = [this](TCustomCaption*) { hide(); };
   connect(ui_->FlatButton1, &QPushButton::clicked, this, &Taboutform::Button1Click);

@@ -708,7 +708,7 @@ bool Tactive_grid::GridKey(int key, Qt::KeyboardModifiers modifiers) {
     }
     return true;
   }
-  return true;
+  return false;  // other Ctrl keys keep the grid's own meaning
 }
 
 QByteArray Tactive_grid::PrepareDrag() {

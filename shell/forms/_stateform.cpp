@@ -11,7 +11,9 @@
 #include "market_data/SourceProvider.h"
 #include "market_data/settings.h"
 #include "market_data/windowevents.h"
+#include "shell/forms/CustomCaption.h"
 #include "shell/forms/formtext.h"
+#include "shell/forms/sourcemenu.h"
 #include "ui__stateform.h"
 
 namespace quorin {
@@ -34,8 +36,16 @@ Tstatusform::Tstatusform(QWidget* parent) : QWidget(parent), ui(std::make_unique
   connect(BlinkTimer, &QTimer::timeout, this, &Tstatusform::BlinkTimerTimer);
   BlinkTimer->start();
 
-  connect(ui->closebutton, &QToolButton::clicked, this, &QWidget::close);
-  connect(ui->rollbutton, &QToolButton::toggled, this, [this](bool rolled) { ui->FlatPanel2->setVisible(!rolled); });
+  // The program's caption bar in place of the stored layout's plain one: its window text is the
+  // place the main window stores for the status window.
+  ui->formcaption->hide();
+  FormCaption = new TCustomCaption(this);
+  FormCaption->setGeometry(ui->formcaption->geometry());
+  FormCaption->SetCaption("Status");
+  FormCaption->SetButtonMaximize(false);
+  FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
+  FormCaption->OnRollClick = [this](TCustomCaption*, int rolled) { ui->FlatPanel2->setVisible(rolled == 0); };
+  FormCaption->show();
   connect(ui->sourcehistory, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     histpopPopup();
     if (!histpop->isEmpty()) histpop->popup(ui->sourcehistory->viewport()->mapToGlobal(p));
@@ -146,12 +156,12 @@ void Tstatusform::BlinkTimerTimer() {
 
 void Tstatusform::FormActivate() {
   captionActive_ = true;
-  ui->formcaption->setStyleSheet(QStringLiteral("QFrame#formcaption { background: #3A6EA5; color: white; }"));
+  FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Blue));
 }
 
 void Tstatusform::FormDeactivate() {
   captionActive_ = false;
-  ui->formcaption->setStyleSheet(QStringLiteral("QFrame#formcaption { background: #808080; color: white; }"));
+  FormCaption->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
 }
 
 void Tstatusform::FormHide() { OnWindowVisibilityChanged.Raise(this); }

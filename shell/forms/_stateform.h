@@ -24,6 +24,8 @@ class Tstatusform;
 
 namespace quorin {
 
+class TCustomCaption;
+
 class Tstatusform : public QWidget {
   Q_OBJECT
 
@@ -31,6 +33,7 @@ class Tstatusform : public QWidget {
   explicit Tstatusform(QWidget* parent = nullptr);
   ~Tstatusform() override;
 
+  TCustomCaption* FormCaption = nullptr;  // "Status"; close and roll-up buttons
   QMenu* histpop = nullptr;
   QMenu* actPop = nullptr;
   QTimer* BlinkTimer = nullptr;

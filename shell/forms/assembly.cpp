@@ -14,10 +14,16 @@
 #include <vector>
 
 #include "analysis/_conditionals.h"
+#include "analysis/chartproviders.h"
+#include "analysis/forms/_conditionform.h"
 #include "analysis/_reactionoperator.h"
+#include "analysis/_scanoperator.h"
 #include "analysis/_systemoperator.h"
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/analysiswiring.h"
+#include "analysis/forms/editorwiring.h"
+#include "analysis/forms/_reactiondesign.h"
+#include "analysis/forms/scanformunit.h"
 #include "charting/_active_chart_logic.h"
 #include "charting/forms/_active_chart.h"
 #include "charting/forms/chartwiring.h"
@@ -35,6 +41,7 @@
 #include "market_data/forms/logonform.h"
 #include "market_data/forms/settingsform.h"
 #include "market_data/indicesthread.h"
+#include "market_data/logon.h"
 #include "market_data/paths.h"
 #include "market_data/quoteevents.h"
 #include "market_data/settings.h"
@@ -65,6 +72,7 @@
 #include "shell/forms/qtplatform.h"
 #include "shell/forms/savedialog.h"
 #include "shell/forms/setdataform.h"
+#include "shell/forms/sourcemenu.h"
 #include "shell/forms/sourceexplorer.h"
 #include "shell/shellservices.h"
 #include "shell/shutdown.h"
@@ -92,23 +100,6 @@ Tmaster* Master() { return ProgramWindows.Master; }
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 
 // ---- finding the windows of other units by their class ----
-template <class W>
-W* FindWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* found = dynamic_cast<W*>(w)) return found;
-  return nullptr;
-}
-
-Tstatusform* StatusWindow() { return FindWindow<Tstatusform>(); }
-TIndicesForm* IndicesPanel() { return FindWindow<TIndicesForm>(); }
-Tsavedialog* SaveDialog() { return FindWindow<Tsavedialog>(); }
-
-QWidget* ChartForm(const TChartWindow* logic) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* form = dynamic_cast<Tactive_chart*>(w); form != nullptr && &form->Logic() == logic) return form;
-  return nullptr;
-}
-
 TCustomCaption* CaptionOf(QWidget* w) { return w != nullptr ? w->findChild<TCustomCaption*>() : nullptr; }
 
 void Toggle(QWidget* w) {
@@ -170,29 +161,27 @@ void WindowVisibilityChanged(const void*) {
   SetCheck("Action5", ProgramWindows.About);
   SetCheck("Action7", Preferences);
   SetCheck("Action10", DrawingPalette);
-  SetCheck("Action16", StatusWindow());
+  SetCheck("Action16", StatusForm());
   SetCheck("Action17", PieWindow);
-  Master()->SetIndicesButton(Visible(IndicesPanel()));
+  Master()->SetIndicesButton(Visible(IndicesForm()));
 }
 
 void WindowsChanged(const void*) {
   if (Master() != nullptr) Master()->UpdateOpenButtons();
 }
 
-void ToggleExplorer(int root) { Toggle(ExplorerWindow(root)); }
-
 void SourceVisited(const TSourceAddress& address, const std::string& caption) {
-  if (Tstatusform* s = StatusWindow()) s->SourceVisited(address, caption);
+  if (Tstatusform* s = StatusForm()) s->SourceVisited(address, caption);
 }
 
 void OperatorStateChanged(const void*) {
-  if (Tstatusform* s = StatusWindow()) s->OperatorStateChanged();
+  if (Tstatusform* s = StatusForm()) s->OperatorStateChanged();
 }
 
 // ---- the main menu ----
 void BindMenu(Tmaster& m) {
   auto& a = m.ActionHooks;
-  a["Action16"] = [] { Toggle(StatusWindow()); };
+  a["Action16"] = [] { Toggle(StatusForm()); };
   a["Action7"] = [] { Toggle(Preferences); };
   a["Action9"] = [] { OnToggleExplorer.Raise(0); };
   a["Action3"] = [] { OnToggleExplorer.Raise(3); };
@@ -225,57 +214,27 @@ void BindMenu(Tmaster& m) {
   a["Action5"] = [] { Toggle(ProgramWindows.About); };
   a["Action13"] = [] {};  // hidden drawing actions without effect
   a["Action8"] = [] {};
-  m.SetIndicesPanelVisible = [](bool visible) {
-    if (TIndicesForm* p = IndicesPanel()) {
-      p->setVisible(visible);
-      if (visible) p->raise();
-    }
-  };
+  // The items whose check follows a window.
+  for (const char* name : {"Action1", "Action2", "Action3", "Action4", "Action5", "Action7", "Action9", "Action10",
+                           "Action11", "Action12", "Action16", "Action17", "Action18"})
+    if (auto it = m.Actions.find(name); it != m.Actions.end()) it->second->setCheckable(true);
+  m.SetIndicesPanelVisible = [](bool visible) { ShowIndicesPanel(visible); };
   m.ShowActivities = [](const std::deque<std::string>& lines) {
-    if (Tstatusform* s = StatusWindow(); s != nullptr && !lines.empty()) s->AddActivity(lines.back());
+    if (Tstatusform* s = StatusForm(); s != nullptr && !lines.empty()) s->AddActivity(lines.back());
   };
 }
 
-// ---- the window environment (Environment/sources, the explorers, Environment/tools) ----
+// ---- the window environment: the explorers and Environment/sources, then Environment/tools ----
 void SaveEnvironment() {
   for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root)
     if (TSource* e = ExplorerWindow(root)) e->SaveState();
-  TSourceList charts;
-  for (int s = 1; s <= ChartWindowSlots; ++s) {
-    TChartWindow* w = ChartWindows[static_cast<std::size_t>(s)];
-    if (w == nullptr || w->Closing() || w->List() == nullptr) continue;
-    TCustomCaption* caption = CaptionOf(ChartForm(w));
-    charts.Add(w->List()->Source, w->stock, caption != nullptr ? caption->WindowText() : w->controls.WindowText);
-  }
-  charts.SaveToFile(Paths.SourcesEnv);
+  SaveSourceWindows(Paths.SourcesEnv);
   if (Master() != nullptr) Master()->SaveEnvironment(Paths.ToolsEnv);
 }
 
 void RestoreEnvironment() {
-  if (FileExists(Paths.SourcesEnv)) {
-    TSourceList entries;
-    try {
-      entries.LoadFromFile(Paths.SourcesEnv);
-    } catch (const std::exception&) {
-      return;  // a number that cannot be read ends the restore here
-    }
-    for (int i = 0; i < entries.Count; ++i) {
-      const TSourceAddress address = entries.GetAddress(i);
-      const int value = entries.GetValue(i);
-      if (value == -3) {
-        OnShowSource.Raise(address, smTable, 1, CurrentStockData);
-        continue;
-      }
-      TStockDataRef ref;
-      ref.Stock = static_cast<std::uint16_t>(value);
-      ref.Timeframe = 65535;
-      LastShownWindow = nullptr;
-      OnShowSource.Raise(address, smChart, 1, ref);
-      if (LastShownWindow == nullptr) continue;
-      auto* chart = static_cast<TChartWindow*>(LastShownWindow);
-      if (TCustomCaption* caption = CaptionOf(ChartForm(chart))) caption->SetWindowText(entries.GetName(i));
-    }
-  }
+  // An entry that does not read ends the restore there.
+  if (!RestoreSourceWindows(Paths.SourcesEnv)) return;
   for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root)
     if (TSource* e = ExplorerWindow(root)) e->LoadState();
   if (Master() != nullptr) Master()->RestoreEnvironment(Paths.ToolsEnv);
@@ -284,7 +243,7 @@ void RestoreEnvironment() {
 void ShowIndexCaption() {
   if (Closing || Master() == nullptr) return;
   Master()->ShowIndicesText();
-  if (TIndicesForm* p = IndicesPanel()) p->RefreshTiles();
+  RefreshIndicesPanel();
 }
 
 // ---- the start-up's windows, in the order of the main block ----
@@ -303,8 +262,10 @@ void CreateWindows(TWindowGroup group) {
         const TCloseResult r = RunShutdown();
         if (r != TCloseResult::Closed) return false;
         shutdownDone = true;
-        // The loop ends now, whatever windows of the areas still stand.
-        QCoreApplication::exit(0);
+        // The loop ends now, whatever windows of the areas still stand. Without a running loop
+        // (a test driving the program) there is nothing to end, and exit would leave every later
+        // modal loop ending at once.
+        if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
         return true;
       };
       break;
@@ -323,6 +284,8 @@ void CreateWindows(TWindowGroup group) {
       InstallLogonForm();
       break;
     case TWindowGroup::AfterSettings: {
+      // The preferences' creation opens the explorers' state file (Environment/windows).
+      if (!WindowsIni) OpenWindowsIni();
       CreateDataWindows();
       CreateChartToolWindows();
       CreateAnalysisWindows();
@@ -357,12 +320,48 @@ void BindWindowEvents() {
   TableWindowsChanged = [] { OnWindowsChanged.Raise(nullptr); };
   OnWindowsChanged.Bind(nullptr, WindowsChanged);
   OnWindowVisibilityChanged.Bind(nullptr, WindowVisibilityChanged);
-  OnToggleExplorer.Bind(nullptr, ToggleExplorer);
+  OnToggleExplorer.Bind(nullptr, [](int root) { ToggleExplorerWindow(root); });
   OnSourceVisited.Bind(nullptr, SourceVisited);
   // The save dialog exists from the explorers' creation on; the handler looks for it then.
   OnSaveListAs.Bind(nullptr, [](int list) {
-    if (Tsavedialog* d = SaveDialog()) d->OnSaveListAs(list);
+    if (Tsavedialog* d = SaveAsDialog()) d->OnSaveListAs(list);
   });
+}
+
+// The "Wait for" alert of a download without data: a chart event of that name and timeframe
+// (reused by name) that opens the chart on the request's list once the stock's data arrive.
+void FileWaitAlert(const TWaitAlert& wait) {
+  treaction r;
+  InitReaction(r, false);
+  r.Execution.Actions = smChart;
+  r.Execution.Source = wait.Source;
+  r.Decay = wait.DecayMinutes;
+  TSourceAddress event = ClearedSource();
+  try {
+    CreateReactionNode(wait.Ref.Timeframe, wait.Name, r, 1, false, event);
+  } catch (const ESourceError&) {
+    return;  // "Chart Events" is full: the download still runs, only no chart opens by itself
+  }
+  const std::string stocksFile = SourceFileName(ChildSource(event, 0), false);
+  auto stocks = std::make_unique<TFixedWordList>();
+  if (!stocks->LoadFromFile(stocksFile)) stocks->Init();
+  stocks->Add(wait.Ref.Stock);
+  stocks->SaveToFile(stocksFile);
+}
+
+// Before an update: the feed account's logon dialog when the account is used but lacks its
+// user name or password; false while that dialog is up or when it is cancelled.
+bool FeedLogonReady() {
+  static bool showing = false;
+  {
+    std::lock_guard lock(LogonLock);
+    if (FeedLogon.Enabled == 0 || (!FeedLogon.UserName.Empty() && !FeedLogon.Password.Empty())) return true;
+  }
+  if (showing) return false;
+  showing = true;
+  const bool ok = ShowLogonDialog(FeedLogon);
+  showing = false;
+  return ok;
 }
 
 // The seams that no area window owns, then every area's wiring, once the operators exist.
@@ -383,11 +382,39 @@ void ConnectOperatorWindows() {
     }
   };
   InstallSymbolListFormulaFilter();
-  Operators.Reaction->Events.ShowStatusWindow = [] {
-    if (Tstatusform* s = StatusWindow()) {
-      s->show();
-      s->raise();
-    }
+  Operators.Reaction->Events.ShowStatusWindow = ShowStatusWindow;
+
+  Operators.System->ActiveFilterSource = [] { return ActiveFilter; };
+  SetDataHooks.CreateWaitAlert = FileWaitAlert;
+  SetDataHooks.FeedLogonReady = FeedLogonReady;
+  SetDataHooks.OpenConditionWriter = [](const TSourceAddress& node) {
+    if (ConditionWriter != nullptr) ConditionWriter->EditCondition(node);
+  };
+  SetDataHooks.ConditionWriterSourceRenamed = [](const TSourceAddress& filter) {
+    // The writer edits a child of the renamed filter: its caption follows the new name.
+    if (ConditionWriter == nullptr || !ConditionWriter->Logic().FilterNode()) return;
+    if (!SameSource(ParentSource(ConditionWriter->Logic().Node()), filter)) return;
+    ConditionWriter->setWindowTitle(ToQ(SourceCaption(filter) + " Filter"));
+  };
+  // The editors of the scans and alerts; the alert operator hands its close callback (the
+  // routine that arms or disarms an alert) to them as it does when it is made with its windows.
+  if (ScanEditor != nullptr) {
+    BindScanEditor(Operators.Scan->Editor, *ScanEditor);
+    // The editor lives for the whole run (FreeAnalysisWindows frees it at the end): the scan
+    // operator going away at shutdown only hides it.
+    Operators.Scan->Editor.FreeEditor = [] {
+      if (ScanEditor != nullptr) ScanEditor->hide();
+    };
+  }
+  if (ConditionWriter != nullptr && ScanEditor != nullptr && AlertDesigner != nullptr) {
+    BindAlertEditors(Operators.Reaction->Windows, *ConditionWriter, *ScanEditor, *AlertDesigner);
+    Operators.Reaction->Windows.SetCloseCallback(SetReactionActive);
+  }
+  // The charts reach the alerts, the trading systems and the quick actions through these.
+  InstallChartProviders();
+  ChartSourceMenu = [](QMenu* menu, const TSourceAddress& source) { FillSourcePopupMenu(menu, source, false); };
+  SettingsHooks.ClosePreferences = [] {
+    if (Preferences != nullptr) Preferences->hide();
   };
 
   InstallDataWiring();
@@ -399,16 +426,16 @@ void ConnectOperatorWindows() {
 void CreateExplorers() {
   CreateExplorerWindows();
   InstallExplorerWiring();
-  WatchVisibility(StatusWindow());
-  WatchVisibility(IndicesPanel());
+  WatchVisibility(StatusForm());
+  WatchVisibility(IndicesForm());
   for (int root = 0; root < static_cast<int>(RootKinds.size()); ++root) WatchVisibility(ExplorerWindow(root));
   if (Master() != nullptr) {
     Master()->ToolCaptions[0] = CaptionOf(ProgramWindows.FilterWindow);
     Master()->ToolCaptions[1] = CaptionOf(IndicatorDialog);
-    Master()->ToolCaptions[5] = CaptionOf(StatusWindow());
+    Master()->ToolCaptions[5] = CaptionOf(StatusForm());
     Master()->ToolCaptions[6] = CaptionOf(PieWindow);
     Master()->ToolWindows[2] = DrawingPalette;
-    Master()->ToolWindows[3] = IndicesPanel();
+    Master()->ToolWindows[3] = IndicesForm();
   }
 }
 
@@ -435,12 +462,12 @@ void InstallHubHooks() {
   h.ExplorerStartRename = [](const TSourceAddress& a) {
     if (auto* e = dynamic_cast<TSource*>(QApplication::activeWindow())) e->StartRename(a);
   };
-  h.SaveDialogVisible = [] { return Visible(SaveDialog()); };
+  h.SaveDialogVisible = [] { return Visible(SaveAsDialog()); };
   h.SaveDialogRemoveNode = [](const TSourceAddress& a) {
-    if (Tsavedialog* d = SaveDialog()) d->RemoveNode(a);
+    if (Tsavedialog* d = SaveAsDialog()) d->RemoveNode(a);
   };
   h.SaveDialogAddNode = [](const TSourceAddress& a) {
-    if (Tsavedialog* d = SaveDialog()) d->AddNode(a, false);
+    if (Tsavedialog* d = SaveAsDialog()) d->AddNode(a, false);
   };
   // Flag 4: the change goes through the source's list (bound for the occasion when no window
   // shows it), which saves it and tells whoever listens; a list nobody listens to is let go.
@@ -543,8 +570,8 @@ void InstallShutdownHooks() {
     MainTableWindow = nullptr;
   };
   ShutdownHooks.HideOtherWindows = [] {
-    for (QWidget* w : std::initializer_list<QWidget*>{IndicesPanel(), ProgramWindows.About, ProgramWindows.FilterWindow,
-                                                      ProgramWindows.IdeaSubmit, StatusWindow(), PieWindow})
+    for (QWidget* w : std::initializer_list<QWidget*>{IndicesForm(), ProgramWindows.About, ProgramWindows.FilterWindow,
+                                                      ProgramWindows.IdeaSubmit, StatusForm(), PieWindow})
       if (w != nullptr) w->hide();
   };
   ShutdownHooks.StepFailed = [](const std::string& step, const std::string& error) {
@@ -655,6 +682,7 @@ void DisassembleProgram() {
   Free(ProgramWindows.OrderEntry);
   Free(ProgramWindows.Connection);
   Free(ProgramWindows.Intro);
+  CloseWindowsIni();
   SetSoundPlayer(nullptr);
   SetProgramStarter({});
   if (pendingLauncher.Wanted && shutdownDone) {

@@ -157,9 +157,9 @@ bool ChartPlace(int slot, int& list, int& stock, std::string& place) {
 
 TQuickActions* QuickActions() { return W().Actions.get(); }
 TSource* ExplorerWindow(int root) { return Explorer(root); }
-Tsavedialog* SaveDialog() { return W().Save; }
-Tstatusform* StatusWindow() { return W().Status; }
-TIndicesForm* IndicesPanel() { return W().Indices; }
+Tsavedialog* SaveAsDialog() { return W().Save; }
+Tstatusform* StatusForm() { return W().Status; }
+TIndicesForm* IndicesForm() { return W().Indices; }
 Tcolumnsbox* ColumnsBox() { return W().Columns; }
 
 void CreateExplorerWindows() {
@@ -196,18 +196,8 @@ void InstallExplorerWiring() {
   InstallSymbolListFormulaFilter();
   ShowSourceHooks.SetWindowPlace = SetPlace;
   ShowSourceHooks.ChartWindowPlace = ChartPlace;
-  OnSaveListAs.Bind(kOwner, [](int list) {
-    if (W().Save) W().Save->OnSaveListAs(list);
-  });
-  OnToggleExplorer.Bind(kOwner, [](int root) { ToggleExplorer(root); });
   OnUpdateExplorerMenu.Bind(kOwner, [](const void* sender) {
     if (TQuickActions* q = QuickActions(); q && q->Hooks.UpdateExplorerMenu) q->Hooks.UpdateExplorerMenu(sender);
-  });
-  OnSourceVisited.Bind(kOwner, [](const TSourceAddress& a, const std::string& caption) {
-    if (W().Status) W().Status->SourceVisited(a, caption);
-  });
-  OnOperatorStateChanged.Bind(kOwner, [](const void*) {
-    if (W().Status) W().Status->OperatorStateChanged();
   });
   auto menu = [](QMenu* m, const TSourceAddress& a) { FillSourcePopupMenu(m, a, true); };
   if (w.Status) {
@@ -218,6 +208,8 @@ void InstallExplorerWiring() {
     w.Status->SourceIcon = [](int image) { return SourceKindIcon(image); };
   }
   if (w.Indices) w.Indices->BuildSourceMenu = menu;
+  // The chart windows' source popup is the same quick actions' menu.
+  ChartSourceMenu = [](QMenu* m, const TSourceAddress& a) { FillSourcePopupMenu(m, a, true); };
   // The trees were built before the operators answered for their children; build them anew.
   for (TSource* e : w.Explorers)
     if (e != nullptr) e->BuildTree();
@@ -225,11 +217,7 @@ void InstallExplorerWiring() {
 
 void FreeExplorerWindows() {
   TExplorerWindows& w = W();
-  for (auto* slot : {&OnSaveListAs}) slot->UnbindFrom(kOwner);
-  OnToggleExplorer.UnbindFrom(kOwner);
   OnUpdateExplorerMenu.UnbindFrom(kOwner);
-  OnSourceVisited.UnbindFrom(kOwner);
-  OnOperatorStateChanged.UnbindFrom(kOwner);
   UpdateProviderHooks.ExplorerExists = nullptr;
   UpdateProviderHooks.ExplorerContentsChanged = nullptr;
   UpdateProviderHooks.ExplorerRemoveNode = nullptr;
@@ -243,6 +231,7 @@ void FreeExplorerWindows() {
   UpdateProviderHooks.TableApplyChange = nullptr;
   UpdateProviderHooks.TableStartRename = nullptr;
   UpdateProviderHooks.ActiveWindow = nullptr;
+  ChartSourceMenu = nullptr;
   ShowSourceHooks.SetWindowPlace = nullptr;
   ShowSourceHooks.ChartWindowPlace = nullptr;
   for (auto& e : w.Explorers) {
@@ -262,7 +251,7 @@ void FreeExplorerWindows() {
   w.Actions.reset();
 }
 
-void ToggleExplorer(int root) {
+void ToggleExplorerWindow(int root) {
   TSource* e = Explorer(root);
   if (e == nullptr) return;
   if (e->isVisible()) e->hide();
@@ -285,24 +274,6 @@ void ShowColumnBox() {
 
 void RefreshIndicesPanel() {
   if (W().Indices) W().Indices->RefreshTiles();
-}
-
-void ShowStatusActivities(const std::deque<std::string>& lines) {
-  if (W().Status && !lines.empty()) W().Status->AddActivity(lines.back());
-}
-
-void SaveExplorerEnvironment() {
-  for (TSource* e : W().Explorers)
-    if (e != nullptr) e->SaveState();
-  SaveSourceWindows(Paths.SourcesEnv);
-}
-
-bool RestoreExplorerEnvironment() {
-  const bool ok = RestoreSourceWindows(Paths.SourcesEnv);
-  if (!ok) return false;
-  for (TSource* e : W().Explorers)
-    if (e != nullptr) e->LoadState();
-  return true;
 }
 
 }  // namespace quorin

@@ -255,6 +255,26 @@ TEST_F(ScanTest, ScanThreadPublishesPassingStocksInPortionsOfAHundred) {
   EXPECT_EQ(LoadStocks(ChildSource(result, 0)), all);
   EXPECT_EQ(TableStocks(ChildSource(result, 0)), all);
   EXPECT_TRUE(LoadStocks(ChildSource(result, 1)).empty());  // passed one bar before as well
+
+  // Halted while the first portion is published, with the workers far ahead: nothing after
+  // that portion is published, as when one thread scans.
+  for (int workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    contents.clear();
+    OnSourceContentsChanged.Bind(this, [this](const TSourceAddress& a, std::uint8_t flags, const TFixedWordList& l) {
+      contents.push_back({SourceToText(a), flags, test::ListEntries(l)});
+      if (flags == 13) Op().Halt(scan_);
+    });
+    Op().ScanWorkers = workers;
+    Op().Drop(scan_, database);
+    Op().WaitUntilIdle();
+    const auto halted = For(ChildSource(result, 0));
+    ASSERT_EQ(halted.size(), 3u);
+    EXPECT_EQ(halted[1].Flags, 13);
+    EXPECT_EQ(halted[1].Stocks.size(), 100u);
+    EXPECT_EQ(halted[2].Flags, 37);
+    EXPECT_TRUE(halted[2].Stocks.empty());
+  }
 }
 
 // The stocks are evaluated on several threads; what is published, in which portions and order,

@@ -444,6 +444,48 @@ TEST_F(DateAxis, OneDayOfMinutesMakesHoursMajor) {
   EXPECT_NE(TextAt(s, "30"), nullptr);  // minutes fill the gaps
 }
 
+// However many points are on screen, no two date labels share pixels: the major ones (years of
+// a long daily chart, months of a year) keep clear of each other like the minor ones, while
+// every major change keeps its line and tick.
+TEST_F(DateAxis, LabelsNeverOverlapAndEveryMajorChangeKeepsItsTick) {
+  struct Case {
+    const char* name;
+    int last;
+    double step;  // days between points
+    int width;
+  };
+  const std::vector<Case> cases = {
+      {"10,001 trading days: years", MaxPointIndex, 7.0 / 5, 800},
+      {"10,001 trading days on a narrow pane", MaxPointIndex, 7.0 / 5, 300},
+      {"2,500 trading days: years", 2500, 7.0 / 5, 800},
+      {"400 days: months under years", 400, 1, 800},
+      {"120 days", 119, 1, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart.Width = c.width;
+    for (int i = 0; i <= c.last; ++i) dates[static_cast<std::size_t>(i)] = 31413 + std::floor(i * c.step);
+    RecordingSurface s = Paint(c.last);
+    std::vector<std::pair<int, int>> spans;
+    for (auto& op : s.OfKind(RecordedOp::opText))
+      if (op.points[0].y == chart.Height - 22)
+        spans.emplace_back(op.points[0].x, op.points[0].x + s.TextExtentOf(op.font, op.text).x);
+    ASSERT_GT(spans.size(), 2u);
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t k = 1; k < spans.size(); ++k) EXPECT_LE(spans[k - 1].second, spans[k].first) << k;
+    // One solid tick through the strip per change of the major level.
+    int lmin = 9, changes = 0;
+    for (int i = 1; i <= c.last; ++i) lmin = std::min(lmin, chart.DateChangeLevel(i));
+    for (int i = 1; i <= c.last; ++i) changes += chart.DateChangeLevel(i) == lmin ? 1 : 0;
+    int ticks = 0;
+    for (auto& op : s.OfKind(RecordedOp::opLine))
+      if (op.penStyle == psSolid && op.points[0].y == chart.Height - 25 && op.points[1].y == chart.Height &&
+          op.points[0].x == op.points[1].x)
+        ++ticks;
+    EXPECT_EQ(ticks, changes);
+  }
+}
+
 TEST_F(DateAxis, WithoutLabelsTheStripIsGoneAndLinesRunDashedToTheBottom) {
   chart.ShowDateLabels = false;
   chart.BottomAxisHeight = 25;

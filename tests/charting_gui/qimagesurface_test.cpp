@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace quorin {
 namespace {
 
@@ -25,6 +30,55 @@ TEST(QImageSurfaceRules, LinesLeaveOutTheirEndPixel) {
   EXPECT_EQ(img.pixel(20, 29), Stored(0x0000FF));
   EXPECT_EQ(img.pixel(20, 30), Stored(0xFFFFFF));
   EXPECT_EQ(img.format(), QImage::Format_RGB16);
+}
+
+// The pixels of a one-pixel solid line: the Bresenham walk from the start, without its end pixel
+// (a rectangle's outline includes it), clipped to the image.
+std::vector<QPoint> WalkedPixels(int x0, int y0, int x1, int y1, bool withEnd, int w, int h) {
+  std::vector<QPoint> out;
+  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1, dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1, err = dx + dy;
+  for (;;) {
+    const bool atEnd = x0 == x1 && y0 == y1;
+    if (atEnd && !withEnd) break;
+    if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) out.emplace_back(x0, y0);
+    if (atEnd) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+  return out;
+}
+
+TEST(QImageSurfaceRules, OnePixelLinesSetExactlyTheWalkedPixels) {
+  struct Case {
+    int x0, y0, x1, y1;
+  };
+  const std::vector<Case> cases = {
+      {3, 4, 25, 4},   {25, 4, 3, 4},    {7, 2, 7, 28},  {7, 28, 7, 2},   {2, 3, 27, 19}, {27, 19, 2, 3},
+      {5, 25, 20, 1},  {-10, 6, 12, 6},  {9, -5, 9, 40}, {-8, -8, 40, 35}, {4, 4, 4, 4},   {0, 29, 29, 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " + std::to_string(c.x1) + "," +
+                 std::to_string(c.y1));
+    QImageSurface s(30, 30);
+    s.SetPen(psSolid, 0, 0x0000FF);
+    s.MoveTo(c.x0, c.y0);
+    s.LineTo(c.x1, c.y1);
+    QImage expected(30, 30, QImage::Format_RGB16);
+    expected.fill(Qt::white);
+    for (QPoint p : WalkedPixels(c.x0, c.y0, c.x1, c.y1, false, 30, 30)) expected.setPixel(p, Stored(0x0000FF));
+    EXPECT_TRUE(s.Image() == expected);
+  }
+  // A rectangle's outline takes its corners (end pixels included).
+  QImageSurface r(30, 30);
+  r.SetPen(psSolid, 0, 0);
+  r.SetBrush(bsClear, 0, 0);
+  r.Rectangle(3, 5, 20, 12);
+  QImage expected(30, 30, QImage::Format_RGB16);
+  expected.fill(Qt::white);
+  for (auto [a, b, c, d] : std::vector<std::array<int, 4>>{{3, 5, 19, 5}, {19, 5, 19, 11}, {19, 11, 3, 11}, {3, 11, 3, 5}})
+    for (QPoint p : WalkedPixels(a, b, c, d, true, 30, 30)) expected.setPixel(p, Stored(0));
+  EXPECT_TRUE(r.Image() == expected);
 }
 
 TEST(QImageSurfaceRules, StyledPensLeaveGapsAndClearPensDrawNothing) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "market_data/_setdataoperator.h"
 #include "market_data/historic.h"
 #include "platform/executor.h"
 #include "tests/market_data/history_fixture.h"
@@ -181,6 +182,52 @@ TEST_F(BadAnswersTest, AsciiFileCutShortKeepsTheNewerStoredBars) {
   EXPECT_FLOAT_EQ(d.Close[892], 5.5f);
   EXPECT_FLOAT_EQ(d.Close[893], 20);     // the newer bars are kept
   EXPECT_EQ(d.Dates[1785], test::Thu);
+}
+
+// A reload asks for the whole history with the quote file deleted; the stored bars wait aside.
+// A linked file cut short replaces only the days it holds, and a reload that gets nothing
+// puts the stored file back once its request completes.
+TEST_F(BadAnswersTest, AReloadKeepsTheStoredBarsItsAnswerDoesNotCover) {
+  struct Case {
+    const char* name;
+    bool serve;
+    float firstClose;  // of the stored file after the reload
+  };
+  for (const Case& c : {Case{"a file cut after 893 of its 1,786 rows", true, 5.5f},
+                        Case{"no answer at all", false, 20}}) {
+    SCOPED_TRACE(c.name);
+    StockDatabase->LastBar[test::StockIBM] = TPriceBar{};
+    StockDatabase->PreviousBar[test::StockIBM] = TPriceBar{};
+    WriteDaily(test::StockIBM, 1786, test::Thu);
+    const Stored before = Read(test::StockIBM);
+    FakeHttpServer server;
+    ServiceHosts.HistoryPage = server.HostPort();
+    const bool serve = c.serve;
+    server.SetHandler([&before, serve](const TRecordedRequest& r) {
+      if (!serve) return TFakeAnswer{404, "", "text/plain"};
+      if (r.Path.find(".ASC") == std::string::npos)
+        return TFakeAnswer{200, "<html><body><a href=\"/d/IBM.ASC\">IBM.ASC</a></body></html>", "text/html"};
+      std::string file = "Date,Open,High,Low,Close,Volume\r\n";
+      for (std::size_t i = 0; i < 893; ++i) {
+        TDateParts p = DecodeDate(before.dates[i]);
+        auto two = [](int v) { return std::to_string(v + 100).substr(1); };
+        file += two(p.Month) + "/" + two(p.Day) + "/" + std::to_string(p.Year) + ",5,6,4,5.5,100xx\r\n";
+      }
+      return TFakeAnswer{200, file + "06/0", "text/plain"};  // broken off inside a line
+    });
+    const TStockDataRef key{test::StockIBM, 9, -1};
+    ASSERT_TRUE(AddPendingRequest(key));
+    KeepForReload(key);
+    ASSERT_TRUE(DeleteStockDataFile(key));
+    RunJob(key);
+    RemovePendingRequest(key);  // the request completes (the hub does this on the worker's event)
+    const Stored after = Read(test::StockIBM);
+    ASSERT_EQ(after.dates, before.dates);
+    EXPECT_FLOAT_EQ(after.closes.front(), c.firstClose);
+    EXPECT_FLOAT_EQ(after.closes[892], c.serve ? 5.5f : before.closes[892]);
+    EXPECT_FLOAT_EQ(after.closes[893], before.closes[893]);
+    EXPECT_FLOAT_EQ(after.closes.back(), before.closes.back());
+  }
 }
 
 }  // namespace

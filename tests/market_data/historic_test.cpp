@@ -313,24 +313,21 @@ TEST_F(HistoricTest, WorkerThreadAbortCutsAHangingFeedRequest) {
 }
 
 // Stops every try of a worker at one step of its start until the test has aborted it there.
+// It must outlive the worker, whose thread calls it.
 class TStepGate {
  public:
-  TStepGate(THistoric& worker, TRequestStep step) : control_(worker.RequestControl()) {
-    control_.StepProbe = [this, step](TRequestStep at) {
+  TStepGate(THistoric& worker, TRequestStep step) {
+    worker.RequestControl().StepProbe = [this, step](TRequestStep at) {
       if (at != step) return;
       const int k = reached_.fetch_add(1) + 1;
       test::WaitUntil("the test to abort try " + std::to_string(k), [&] { return released_.load() >= k; });
     };
   }
-  ~TStepGate() {
-    released_.store(1 << 20);
-    control_.StepProbe = nullptr;
-  }
   int Reached() const { return reached_.load(); }
   void Release(int k) { released_.store(k); }
+  void ReleaseAll() { released_.store(1 << 20); }
 
  private:
-  TRequestControl& control_;
   std::atomic<int> reached_{0};
   std::atomic<int> released_{0};
 };
@@ -375,11 +372,20 @@ TEST_F(HistoricTest, WorkerThreadAbortAtEveryStepOfATryEndsThatTry) {
       ServiceHosts.HistoryPage = ServiceHosts.HistoryTable = web.HostPort();
       auto requests = [&] { return c.kind == Feed ? feed.Requests().size() : web.Requests().size(); };
       {
-        THistoric worker;
         std::unique_ptr<TStepGate> gate;
+        THistoric worker;
         if (step == BeforeStart) gate = std::make_unique<TStepGate>(worker, TRequestStep::BeforeStart);
         if (step == Started) gate = std::make_unique<TStepGate>(worker, TRequestStep::Started);
         if (step == Connected) gate = std::make_unique<TStepGate>(worker, TRequestStep::Connected);
+        // However the case ends, nothing stays held for the worker's and the servers' ends.
+        struct TReleaseOnExit {
+          TStepGate* gate;
+          std::atomic<bool>& release;
+          ~TReleaseOnExit() {
+            if (gate) gate->ReleaseAll();
+            release.store(true);
+          }
+        } releaseOnExit{gate.get(), release};
         const int done = worker.JobsDone();
         worker.SetJob(c.key);
         worker.Resume();
@@ -400,11 +406,13 @@ TEST_F(HistoricTest, WorkerThreadAbortAtEveryStepOfATryEndsThatTry) {
         if (gate) {
           EXPECT_EQ(gate->Reached(), c.tries);  // every try came to the step, none more
         }
-        release.store(true);
       }
       // A try cut before its connect sends nothing; one cut once connected sends nothing
       // either; a try cut in its read had sent its whole request.
       const std::size_t expected = (step == BeforeStart || step == Started) ? 0u : static_cast<std::size_t>(c.tries);
+      // The server notes a connection closed without a request on its own thread, maybe
+      // only after the job has ended.
+      test::WaitUntil("the server to note every try", [&] { return requests() >= expected; });
       EXPECT_EQ(requests(), expected);
       if (step == Connected)
         for (const std::string& r : feed.Requests()) EXPECT_EQ(r, "");

@@ -266,7 +266,9 @@ TEST(HistoryFormats, TwoDigitYearsPivotOnThisYearAndNoDayIsLaterThanTheMarketDat
     if (std::string_view(c.date).size() != 8) continue;  // the table has two-digit years only
     int rows = ParseHistoryPage(HtmlPage(HtmlRow(c.date, {"1", "2", "1", "2"}, "100")), bars.data(), 2500);
     EXPECT_EQ(rows, c.expected == 0 ? 0 : 1);  // a refused date ends the table's list
-    if (rows == 1) EXPECT_EQ(+bars[0].Date, c.expected);
+    if (rows == 1) {
+      EXPECT_EQ(+bars[0].Date, c.expected);
+    }
   }
 }
 

@@ -52,7 +52,7 @@ class LogonTest : public ::testing::Test {
   }
 
   TempDir dir;
-  TMemorySecretStore store;
+  TMemorySecretStore store{true};  // as a keyring that lasts
   TScopedSecretStore scope{store};
 
  private:
@@ -294,6 +294,81 @@ TEST_F(LogonTest, WithoutAnInstalledWindowTheLogonIsCancelled) {
   EXPECT_TRUE(ShowLogonDialog(r));
   EXPECT_EQ(r.UserName.Get(), "typed");
   SetLogonDialogRunner(nullptr);
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// Before an update the feed's account needs its user name and password when it is enabled;
+// the feed uses the account only while it is enabled.
+TEST_F(LogonTest, FeedLogonBeforeAnUpdateAndTheFeedsAccount) {
+  struct Case {
+    const char* what;
+    std::uint8_t enabled;
+    const char *user, *password;
+    bool dialogAnswer;
+    int dialogs;
+    bool ready;
+  };
+  const TLogonRecord saved = FeedLogon;
+  for (const Case& c : {Case{"disabled: nothing asked", 0, "", "", false, 0, true},
+                        Case{"complete: nothing asked", 1, "joe", "pw", false, 0, true},
+                        Case{"no password: the dialog, logged on", 1, "joe", "", true, 1, true},
+                        Case{"no user: the dialog, cancelled", 1, "", "pw", false, 1, false}}) {
+    SCOPED_TRACE(c.what);
+    FeedLogon = Account(FeedAccountName, c.user, c.password, "", 0);
+    FeedLogon.Enabled = c.enabled;
+    int dialogs = 0;
+    SetLogonDialogRunner([&](TLogonRecord& r) {
+      ++dialogs;
+      EXPECT_EQ(&r, &FeedLogon);
+      EXPECT_TRUE(LogonDialogShowing());
+      EXPECT_FALSE(ShowLogonDialog(r));  // no second window while one shows
+      return c.dialogAnswer;
+    });
+    EXPECT_EQ(FeedLogonReady(), c.ready);
+    EXPECT_EQ(dialogs, c.dialogs);
+    EXPECT_FALSE(LogonDialogShowing());
+    std::string user = "-", password = "-";
+    EXPECT_EQ(FeedLogonAccount(user, password), c.enabled == 1);
+    if (c.enabled) {
+      EXPECT_EQ(user + "/" + password, std::string(c.user) + "/" + c.password);
+    }
+  }
+  SetLogonDialogRunner(nullptr);
+  FeedLogon = saved;
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// A keyring that refuses (locked, nobody to unlock it): the save still writes the file without
+// the password and reports the refusal instead of pretending the password was kept.
+class RefusingStore : public TMemorySecretStore {
+ public:
+  RefusingStore() : TMemorySecretStore(true) {}
+  bool Store(const std::string&, const std::string&, const std::string&) override { return false; }
+};
+
+TEST_F(LogonTest, ARefusedSecretIsReportedAndStaysOutOfTheFile) {
+  RefusingStore refusing;
+  TScopedSecretStore scoped(refusing);
+  TLogonRecord r = Account("Quote", "joe", "pw-refused", "", 1);
+  EXPECT_THROW(SaveLogonRecord(r), EStreamError);
+  EXPECT_EQ(FileImage("Quote").UserName.Get(), "joe");
+  EXPECT_EQ(FileImage("Quote").Password.Length, 0);
+  EXPECT_EQ(r.Password.Get(), "pw-refused");  // the running program still has it
+  TLogonDialog dialog(r);
+  dialog.SavePassClick(true);
+  dialog.IdChange("joe");
+  dialog.PassChange("pw2");
+  EXPECT_NE(dialog.SaveError().find("did not keep the password"), std::string::npos) << dialog.SaveError();
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/wait.h"
 
 namespace quorin {
 namespace {
@@ -397,6 +400,52 @@ TEST(BufferList, BuffersStayInStepWithStocks) {
   EXPECT_TRUE(list.Buffers.empty());
 }
 
+// The index from stock to position answers as the list itself does through adds, deletes and
+// clears.
+TEST(BufferList, PositionsFollowAddsDeletesAndClears) {
+  TBufferList list;
+  EXPECT_EQ(list.PositionOf(5), -1);
+  struct Step {
+    char op;  // a add, d delete at position, r remove stock, c clear
+    int value;
+  };
+  const std::vector<Step> steps = {{'a', 5},  {'a', 65535}, {'a', 0},  {'a', 9},  {'d', 1}, {'a', 65535},
+                                   {'r', 5},  {'a', 5},     {'d', 0},  {'d', 99}, {'c', 0}, {'a', 9},
+                                   {'a', 12}, {'r', 12},    {'a', 300}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::string(1, st.op) + std::to_string(st.value));
+    if (st.op == 'a') list.Add(static_cast<std::uint16_t>(st.value));
+    if (st.op == 'd') list.Delete(st.value);
+    if (st.op == 'r') list.Remove(static_cast<std::uint16_t>(st.value));
+    if (st.op == 'c') list.Clear();
+    ASSERT_EQ(list.Buffers.size(), static_cast<std::size_t>(list.Count));
+    for (int stock : {0, 5, 9, 12, 300, 65535}) {
+      SCOPED_TRACE(stock);
+      EXPECT_EQ(list.PositionOf(static_cast<std::uint16_t>(stock)), list.IndexOf(static_cast<std::uint16_t>(stock)));
+    }
+  }
+}
+
+// Every stock of a full database buffered (as saving each one's data does): each quote reaches
+// its own stock's buffer.
+TEST(QuotesBuffer, EveryStockBufferedKeepsEachQuoteWithItsStock) {
+  TQuotesBuffer quotes;
+  TIntradayBuffer out;
+  for (int s = 0; s < MaxStocks; ++s)
+    quotes.AddQuote(static_cast<std::uint16_t>(s), Q{.time = At(10, 0), .last = 1.0f + static_cast<float>(s)}.Record(), out);
+  EXPECT_EQ(quotes.BufferCount(), MaxStocks);
+  for (int s : {0, 1, 5000, MaxStocks - 1}) {
+    SCOPED_TRACE(s);
+    quotes.AddQuote(static_cast<std::uint16_t>(s), Q{.time = At(10, 1), .bid = 0.5f}.Record(), out);
+    EXPECT_FLOAT_EQ(out.Quote.Last, 1.0f + static_cast<float>(s));
+    EXPECT_FLOAT_EQ(out.Quote.Bid, 0.5f);
+    quotes.GetBuffer(static_cast<std::uint16_t>(s), out);
+    EXPECT_FLOAT_EQ(out.Quote.Last, 1.0f + static_cast<float>(s));
+  }
+  quotes.GetBuffer(MaxStocks, out);
+  EXPECT_EQ(out.Quote.Valid, 0);
+}
+
 TEST(QuotesBuffer, AddQuoteAndGetBuffer) {
   TQuotesBuffer quotes;
   TIntradayBuffer out;
@@ -447,7 +496,7 @@ TEST(QuotesBuffer, ThreadedWritersAndReadersSeeWholeBuffers) {
 
   TQuotesBuffer quotes;
   std::atomic<int> running{Writers};
-  std::atomic<int> bad{0}, copies{0};
+  std::atomic<int> bad{0}, copies{0}, readers{0};
   auto checkCopy = [&](int w, const TIntradayBuffer& b, int& lastSeen) {
     if (b.BarCount > MaxBufferBars) return false;
     if (!b.Quote.Valid) return lastSeen < 0;  // not quoted yet
@@ -461,6 +510,9 @@ TEST(QuotesBuffer, ThreadedWritersAndReadersSeeWholeBuffers) {
     threads.emplace_back([&, w] {
       TIntradayBuffer out;
       int lastSeen = -1;
+      // On a busy machine the readers may start late: the writers wait for them, so that
+      // reading goes on while the buffers change.
+      test::WaitUntil("the readers to start", [&] { return readers.load() == 2; });
       for (int n = 0; n < QuotesPerWriter; ++n) {
         quotes.AddQuote(static_cast<std::uint16_t>(100 + w), ScriptQuote(w, n), out);
         if (!checkCopy(w, out, lastSeen) || lastSeen != n) ++bad;
@@ -471,12 +523,14 @@ TEST(QuotesBuffer, ThreadedWritersAndReadersSeeWholeBuffers) {
     threads.emplace_back([&] {
       std::vector<int> lastSeen(Writers, -1);
       TIntradayBuffer out;
-      while (running.load() > 0)
+      ++readers;
+      do {
         for (int w = 0; w < Writers; ++w) {
           quotes.GetBuffer(static_cast<std::uint16_t>(100 + w), out);
           if (!checkCopy(w, out, lastSeen[w])) ++bad;
           ++copies;
         }
+      } while (running.load() > 0);
     });
   for (auto& t : threads) t.join();
 

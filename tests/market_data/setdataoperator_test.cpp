@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tests/support/tempdir.h"
 
 #include <condition_variable>
@@ -30,7 +32,8 @@ class TGate {
   TFakeAnswer Hold() {
     std::unique_lock lock(mutex_);
     ++waiting_;
-    cv_.wait(lock, [this] { return open_; });
+    // Bounded: a test that fails before it opens the gate must not hang the server's end.
+    cv_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
     return CsvHistory();
   }
   void Open() {
@@ -169,8 +172,12 @@ TEST_F(SetDataOperatorTest, RequestsByFlagsAndFreshness) {
     for (auto [stock, flags] : c.requests) Request(stock, 9, flags);
     EXPECT_EQ(Queued(), c.queued);
     EXPECT_EQ(PendingRequestCount(), c.pending);
+    if (std::string(c.what).rfind("reload", 0) == 0) {
+      EXPECT_FALSE(HasStockDataFile(MakeStockDataRef(0, 9))) << "the reload deleted it";
+    }
   }
-  EXPECT_FALSE(HasStockDataFile(MakeStockDataRef(0, 9)));  // the reload deleted it
+  // The reload was given up with its operator: the stored bars came back.
+  EXPECT_TRUE(HasStockDataFile(MakeStockDataRef(0, 9)));
 }
 
 TEST_F(SetDataOperatorTest, SameStockAtTwoTimeframesGoesToTwoWorkersAndATickHandsOutAtMostFour) {

@@ -398,6 +398,12 @@ class StreamOperatorTest : public ::testing::Test {
     std::lock_guard lock(LogonLock);
     return StreamerLogon.SessionToken.Get();
   }
+  // An account without a password or token would need the logon window to start.
+  void ClearSecretsForTest() {
+    std::lock_guard lock(LogonLock);
+    StreamerLogon.Password.Set("");
+    StreamerLogon.SessionToken.Set("");
+  }
   std::string Password() {
     std::lock_guard lock(LogonLock);
     return StreamerLogon.Password.Get();
@@ -697,6 +703,23 @@ TEST_F(StreamOperatorTest, ThreadRestartsWhenTheStreamListChanges) {
   EXPECT_NE(stream.Requests()[1].find("P%3Daapl%26T"), std::string::npos) << stream.Requests()[1];
   EXPECT_EQ(login.Requests().size(), 1u);  // the token is reused
   ASSERT_TRUE(WaitFor([this] { return quotes.size() == 4; }));
+}
+
+// The last source leaving the list stops the stream without a question for the connection
+// or the account.
+TEST_F(StreamOperatorTest, ThreadStopsWithoutQuestionsWhenTheLastSourceLeaves) {
+  int checks = 0, logons = 0;
+  StreamHooks.ConnectionCheck = [&](const std::string&, bool) { return ++checks > 0; };
+  StreamHooks.LogonDialog = [&](TLogonRecord&) { return ++logons > 0; };
+  Operator().Start(TStreamOperator::StreamerRoot());
+  ASSERT_TRUE(WaitFor([this] { return quotes.size() == 2; })) << "waiting for the quotes";
+  EXPECT_EQ(checks, 1);
+  ClearSecretsForTest();
+  sources.Clear();
+  Operator().StreamListChanged(nullptr);
+  EXPECT_FALSE(Operator().Running());
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(logons, 0);
 }
 
 TEST_F(StreamOperatorTest, ThreadIsJoinedAndTheQuotesBufferFreedWhenTheOperatorGoes) {

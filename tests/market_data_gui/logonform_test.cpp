@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include "market_data/paths.h"
 #include "platform/secrets.h"
+#include "tests/platform/secrets_service.h"
 #include "tests/support/tempdir.h"
 
 namespace quorin {
@@ -60,7 +62,7 @@ class LogonFormTest : public ::testing::Test {
   std::string FileBytes() const { return ReadFileBytes(Paths.Configuration + "Datek.lon"); }
 
   TempDir dir;
-  TMemorySecretStore secrets;
+  TMemorySecretStore secrets{true};  // as a keyring that lasts
   TScopedSecretStore scopedSecrets{secrets};
   TLogonRecord record{};
 
@@ -121,6 +123,74 @@ TEST_F(LogonFormTest, UnrememberedPasswordIsKeptNowhere) {
   Type(Controls(form).Pass, QStringLiteral("pw"));
   EXPECT_FALSE(secrets.Lookup(StreamerAccountName, PasswordSecret).has_value());
   EXPECT_EQ(record.Password.Get(), "pw");
+}
+
+// A record remembered by an earlier run shows "Save Password" unticked: a password typed now
+// is kept only when the box is ticked here.
+TEST_F(LogonFormTest, ARememberedRecordKeepsOnlyWhatTheDialogShows) {
+  for (bool tick : {false, true}) {
+    SCOPED_TRACE(tick);
+    secrets.Store(StreamerAccountName, PasswordSecret, "from-last-run");
+    record.Remember = 1;
+    TLogonForm form(record);
+    Controls c(form);
+    EXPECT_FALSE(c.SavePass->isChecked());
+    if (tick) c.SavePass->click();
+    Type(c.Id, QStringLiteral("joe"));
+    Type(c.Pass, QStringLiteral("typed"));
+    EXPECT_EQ(record.Remember, tick ? 1 : 0);
+    EXPECT_EQ(secrets.Lookup(StreamerAccountName, PasswordSecret).value_or("<none>"), tick ? "typed" : "<none>");
+    EXPECT_EQ(FileBytes().find("typed"), std::string::npos);
+  }
+}
+
+// Where no keyring lasts, the dialog offers no "Save Password" and says why.
+TEST_F(LogonFormTest, WithoutALastingKeyringNoPasswordIsOffered) {
+  TMemorySecretStore session;  // what the program has without a Secret Service
+  TScopedSecretStore scoped(session);
+  TLogonForm form(record);
+  form.show();
+  Controls c(form);
+  auto* notice = form.findChild<QLabel*>("NoSave");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(c.SavePass->isVisible());
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text().toStdString(), TLogonDialog::NoSaveText);
+  Type(c.Id, QStringLiteral("joe"));
+  Type(c.Pass, QStringLiteral("pw"));
+  EXPECT_EQ(record.Remember, 0);
+  EXPECT_FALSE(session.Lookup(StreamerAccountName, PasswordSecret).has_value());
+}
+
+// Through a real Secret Service: a password saved with "Save Password" is read back from the
+// keyring after the keyring and the program were restarted, and no file under the root
+// holds it.
+TEST_F(LogonFormTest, ASavedPasswordLastsAcrossARestartInTheKeyring) {
+  test::TPrivateSecretService service;
+  ASSERT_TRUE(service.Started()) << "no private Secret Service could be started";
+  TDesktopSecretStore keyring;
+  TScopedSecretStore scoped(keyring);
+  {
+    TLogonForm form(record);
+    Controls c(form);
+    ASSERT_TRUE(c.SavePass->isVisibleTo(&form));
+    c.SavePass->click();
+    Type(c.Id, QStringLiteral("joe"));
+    Type(c.Pass, QStringLiteral("kept-in-keyring"));
+  }
+  ASSERT_TRUE(service.RestartKeyring());
+  TDesktopSecretStore restarted;
+  TScopedSecretStore again(restarted);
+  TLogonRecord reread = NewLogonRecord(StreamerAccountName);
+  ASSERT_TRUE(LoadLogonRecord(reread));
+  EXPECT_EQ(reread.UserName.Get(), "joe");
+  EXPECT_EQ(reread.Password.Get(), "kept-in-keyring");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(ReadFileBytes(entry.path().string()).find("kept-in-keyring"), std::string::npos) << entry.path();
+    }
+  }
+  restarted.Remove(StreamerAccountName, PasswordSecret);
 }
 
 TEST_F(LogonFormTest, InstalledRunnerAnswersWithItsButtons) {

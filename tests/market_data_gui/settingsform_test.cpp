@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -94,7 +95,9 @@ TEST_F(SettingsFormTest, ShowsTheLoadedValues) {
   EXPECT_EQ(Reread().ReadString("Chart", "MaxShown", ""), "120");
 }
 
-TEST_F(SettingsFormTest, EditsAndOkReachTheSettingsFile) {
+// Each control writes its key at once; the keys no control writes reach the file with the
+// settings save; the caption bar's close button only hides the window.
+TEST_F(SettingsFormTest, EditsAndTheSaveReachTheSettingsFile) {
   Tsettingsform form;
   form.FormCreate(indexStocks);
   form.show();
@@ -103,8 +106,9 @@ TEST_F(SettingsFormTest, EditsAndOkReachTheSettingsFile) {
   form.editbox->setText(QStringLiteral("emacs"));
   form.refreshtime->setValue(33);
   StatisticExpression = "LastClose > 5";  // a key that only the save writes
-  form.OKBtn->click();
+  form.CloseButton->click();
   EXPECT_FALSE(form.isVisible());
+  SaveSettings(false);
   EXPECT_EQ(form.LastError(), "");
 
   EXPECT_EQ(ChartMaxShown, 42);
@@ -181,6 +185,65 @@ TEST_F(SettingsFormTest, ClosingOnlyHides) {
   form.show();
   EXPECT_FALSE(form.close());
   EXPECT_FALSE(form.isVisible());
+}
+
+// The caption bar "Settings" with its three buttons, its picture following the activation,
+// the window sized to its content at 505 pixels, the hidden reset and administration
+// controls, and the events the window raises through its hooks.
+TEST_F(SettingsFormTest, CaptionBarSizeHiddenControlsAndHooks) {
+  Tsettingsform form;
+  form.FormCreate(indexStocks);
+  EXPECT_EQ(form.CaptionLabel->text().toStdString(), "Settings");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Preferences");
+  EXPECT_EQ(form.width(), 505);
+  EXPECT_EQ(form.height(), form.sizeHint().height());
+  form.show();
+  form.FormDeactivate();
+  EXPECT_FALSE(form.CaptionActive());
+  form.FormActivate();
+  EXPECT_TRUE(form.CaptionActive());
+  const int open = form.height();
+  form.RollButton->click();
+  EXPECT_TRUE(form.RolledUp());
+  EXPECT_LT(form.height(), open);
+  form.RollButton->click();
+  EXPECT_EQ(form.height(), open);
+  form.OnTopButton->click();
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  form.CloseButton->click();
+  EXPECT_FALSE(form.isVisible());
+
+  EXPECT_TRUE(form.reset_->isHidden());
+  EXPECT_EQ(form.reset_->text().toStdString(), "Reset all Settings");
+  ASSERT_NE(form.adminpanel, nullptr);
+  EXPECT_EQ(form.reinitdb->text().toStdString(), "Re-Initialize Database");
+  form.reinitdb->click();
+  EXPECT_EQ(StatusText.Get(), "Updating all indices data from internet sources...");
+
+  int quotes = 0, reactions = 0;
+  form.QuoteSupportChanged = [&] { ++quotes; };
+  form.EditDefaultReaction = [&] { ++reactions; };
+  form.InStartupPart1 = [] { return false; };
+  ProgramReady = true;
+  form.YhoSupport->click();
+  ProgramReady = false;
+  form.DoEditDefaultReaction->click();
+  EXPECT_EQ(quotes, 1);
+  EXPECT_EQ(reactions, 1);
+}
+
+// "Reset all Settings" deletes settings.ini and loads it twice: every global is back at its
+// default and the old values are gone from the file.
+TEST_F(SettingsFormTest, ResetBringsBackTheDefaults) {
+  WriteFileBytes(Paths.Settings, "[Download]\r\nDays=100\r\nThreads=7\r\n");
+  Tsettingsform form;
+  form.FormCreate(indexStocks);
+  ASSERT_EQ(DownloadDays, 100);
+  form.reset_Click();
+  EXPECT_EQ(DownloadDays, MaxDownloadDays);
+  EXPECT_EQ(DownloadThreads, 3);
+  EXPECT_EQ(form.Threads->value(), 3);
+  EXPECT_NE(Reread().ReadString("Download", "Days", "?"), "100");  // the old file is gone
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,36 @@ TEST(DateTimeMilliseconds, WholeDaysComeBackExact) {
     EXPECT_EQ(MillisecondsToDateTime(day * MillisecondsPerDay), static_cast<double>(day));
   EXPECT_EQ(DateTimeToMilliseconds(MillisecondsToDateTime(123456789012LL)), 123456789012LL);
   EXPECT_DOUBLE_EQ(MillisecondsToDateTime(-MillisecondsPerDay / 4), -0.25);
+}
+
+TEST(FakeClock, MonotonicCountMovesOnlyAsTimePasses) {
+  TFakeClock clock(Day2024_06_12, "America/New_York");
+  const long long start = clock.MonotonicMs();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    long long moved;  // since the start
+  };
+  const std::vector<Step> steps = {
+      {"90 s pass", [&] { clock.AdvanceSeconds(90); }, 90000},
+      {"the wall clock is set a day back", [&] { clock.SetUtc(Day2024_06_12 - 1); }, 90000},
+      {"the wall clock is set ahead", [&] { clock.SetUtc(Day2024_06_12 + 10); }, 90000},
+      {"the zone changes", [&] { clock.SetLocalZone("Asia/Tokyo"); }, 90000},
+      {"a step back moves the wall clock only", [&] { clock.AdvanceSeconds(-30); }, 90000},
+      {"1.5 s pass", [&] { clock.AdvanceSeconds(1.5); }, 91500},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(clock.MonotonicMs() - start, s.moved);
+  }
+  TSystemClock system;
+  long long previous = system.MonotonicMs();
+  for (int i = 0; i < 1000; ++i) {
+    long long now = system.MonotonicMs();
+    ASSERT_GE(now, previous);
+    previous = now;
+  }
 }
 
 TEST(FakeClock, StandsStillAndAdvances) {

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,7 +21,10 @@
 
 #include "analysis/forms/_pieform.h"
 #include "analysis/forms/analysiswiring.h"
+#include "analysis/forms/scanformunit.h"
+#include "charting/chartcommands.h"
 #include "charting/_active_chart_logic.h"
+#include "charting/chartdrawings.h"
 #include "charting/forms/_active_chart.h"
 #include "charting/forms/chartwiring.h"
 #include "charting/forms/drawtoolform.h"
@@ -29,6 +35,7 @@
 #include "market_data/_setdataoperator.h"
 #include "market_data/_tslist.h"
 #include "market_data/dataevents.h"
+#include "market_data/forms/conformform.h"
 #include "market_data/forms/datawiring.h"
 #include "market_data/forms/settingsform.h"
 #include "market_data/indicesthread.h"
@@ -47,6 +54,9 @@
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_master.h"
 #include "shell/forms/_submitform.h"
+#include "shell/forms/explorerwiring.h"
+#include "shell/forms/indicesform.h"
+#include "shell/forms/_stateform.h"
 #include "shell/forms/assembly.h"
 #include "shell/forms/qtplatform.h"
 #include "shell/forms/setdataform.h"
@@ -116,6 +126,7 @@ class ProgramTest : public ::testing::Test {
   // The main window's close: the whole shutdown, then the program's end.
   void Stop(bool close = true) {
     if (close && ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
+    Pump();  // what the message loop still delivers before main ends it
     DisassembleProgram();
     started_ = false;
   }
@@ -186,6 +197,17 @@ TEST_F(ProgramTest, TheMainWindowComesUpWithItsTitleCaptionAndMainTable) {
   Master().ShowIndicesText();
   EXPECT_EQ(Master().IndicesText.rfind("DJIA:", 0), 0u) << Master().IndicesText;
   EXPECT_NE(Master().IndicesText.find("NASD:"), std::string::npos) << Master().IndicesText;
+  // FormActivate: the symbol box takes the focus.
+  QApplication::setActiveWindow(&Master());
+  Pump();
+  EXPECT_TRUE(Master().smb->hasFocus());
+  // The drawing actions choose the charts' drawing tool; the same one again switches it off.
+  Action("dka3")->trigger();
+  EXPECT_EQ(PendingDrawingKind, 3);
+  EXPECT_TRUE(Action("dka3")->isChecked());
+  Action("dka3")->trigger();
+  EXPECT_EQ(PendingDrawingKind, -1);
+  EXPECT_FALSE(Action("dka3")->isChecked());
   // The about box's update button shows its whole text.
   ASSERT_NE(ProgramWindows.About, nullptr);
   auto* updb = ProgramWindows.About->findChild<QPushButton*>(QStringLiteral("updb"));
@@ -207,6 +229,7 @@ std::vector<TMenuCase> MenuCases() {
       {"Action4", Qt::Key_I, [] { return static_cast<QWidget*>(IndicatorDialog); }},
       {"Action10", Qt::Key_D, [] { return static_cast<QWidget*>(DrawingPalette); }},
       {"Action5", 0, [] { return static_cast<QWidget*>(ProgramWindows.About); }},
+      {"Action16", 0, [] { return static_cast<QWidget*>(StatusForm()); }},
   };
 }
 
@@ -229,6 +252,16 @@ TEST_F(ProgramTest, EveryToolWindowOfTheMenuOpensAndClosesThroughItsActionOrKey)
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(Action(c.Action)->isChecked());
   }
+  // The indices button shows and hides the indices panel.
+  auto* indiShow = Master().findChild<QToolButton*>(QStringLiteral("IndiShow"));
+  ASSERT_NE(indiShow, nullptr);
+  ASSERT_NE(IndicesForm(), nullptr);
+  indiShow->click();
+  Pump();
+  EXPECT_TRUE(IndicesForm()->isVisible());
+  indiShow->click();
+  Pump();
+  EXPECT_FALSE(IndicesForm()->isVisible());
   // Idea Submit only shows its window; Help shows the main window's topic.
   Action("Action15")->trigger();
   ASSERT_NE(ProgramWindows.IdeaSubmit, nullptr);
@@ -241,29 +274,33 @@ TEST_F(ProgramTest, EveryToolWindowOfTheMenuOpensAndClosesThroughItsActionOrKey)
   EXPECT_NE(helpShown_[0].find("0main.htm"), std::string::npos);
 }
 
-// The explorers, the status window and the indices panel come from the explorers' wiring; each
-// menu item toggles its window once that unit creates it.
+// Each explorer item of the menu toggles its root's explorer, through its key where it has one.
 TEST_F(ProgramTest, ExplorerItemsOfTheMenuToggleTheirExplorers) {
   Start();
   Restore();
-  const std::vector<std::pair<const char*, int>> cases = {{"Action9", 0}, {"Action3", 3}, {"Action12", 6},
-                                                          {"Action11", 2}, {"Action2", 1}, {"Action18", 8}};
-  int found = 0;
-  for (const auto& [action, root] : cases) {
-    SCOPED_TRACE(action);
-    TSource* e = ExplorerWindow(root);
-    if (e == nullptr) continue;
-    ++found;
+  struct TCase {
+    const char* Action;
+    int Root;
+    int Key;  // with Ctrl; 0: the action itself
+  };
+  const std::vector<TCase> cases = {{"Action9", 0, Qt::Key_L}, {"Action3", 3, Qt::Key_E}, {"Action12", 6, 0},
+                                    {"Action11", 2, 0},        {"Action2", 1, Qt::Key_S}, {"Action18", 8, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Action);
+    TSource* e = ExplorerWindow(c.Root);
+    ASSERT_NE(e, nullptr) << "the program created the explorer";
     const bool before = e->isVisible();
-    Action(action)->trigger();
+    if (c.Key != 0) Key(c.Key);
+    else Action(c.Action)->trigger();
     Pump();
     EXPECT_NE(e->isVisible(), before);
-    EXPECT_EQ(Action(action)->isChecked(), e->isVisible());
-    Action(action)->trigger();
+    EXPECT_EQ(Action(c.Action)->isChecked(), e->isVisible());
+    if (c.Key != 0) Key(c.Key);
+    else Action(c.Action)->trigger();
     Pump();
     EXPECT_EQ(e->isVisible(), before);
   }
-  if (found == 0) GTEST_SKIP() << "no source explorer exists yet (the explorers' wiring creates them)";
+  EXPECT_FALSE(Closing);
 }
 
 TEST_F(ProgramTest, CtrlETogglesTheAlertsExplorerAndTheProgramStaysOpen) {
@@ -279,6 +316,68 @@ TEST_F(ProgramTest, CtrlETogglesTheAlertsExplorerAndTheProgramStaysOpen) {
   Key(Qt::Key_E);
   EXPECT_FALSE(Closing);
   if (alerts != nullptr) EXPECT_EQ(alerts->isVisible(), before);
+}
+
+// The main table usually has the focus: its keys must not take the menu's shortcuts.
+TEST_F(ProgramTest, MenuKeysReachTheMenuWhileTheMainTableHasTheFocus) {
+  Start();
+  Restore();
+  TSource* alerts = ExplorerWindow(3);
+  ASSERT_NE(alerts, nullptr);
+  ASSERT_NE(MainTableWindow, nullptr);
+  QApplication::setActiveWindow(&Master());
+  auto* grid = MainTableWindow->findChild<QTableWidget*>();
+  ASSERT_NE(grid, nullptr);
+  grid->setFocus();
+  Pump();
+  const bool before = alerts->isVisible();
+  QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : grid, Qt::Key_E,
+                  Qt::ControlModifier);
+  Pump();
+  EXPECT_NE(alerts->isVisible(), before) << "Ctrl+E from the main table";
+  EXPECT_FALSE(Closing);
+}
+
+// A chart's alert goes through the alert operator and opens the scan condition editor on it.
+TEST_F(ProgramTest, AChartAlertReachesTheAlertsAndOpensTheScanConditionEditor) {
+  Start();
+  Restore();
+  ASSERT_NE(ScanEditor, nullptr);
+  ASSERT_FALSE(ScanEditor->isVisible());
+  TChartAlertRequest request;
+  request.Source = ChildSource(ActiveFilter, 2);
+  request.Name = "MMM : Daily timeframe";
+  request.Stock = 0;
+  request.OperandKind = 1;
+  request.Value = 20;
+  ASSERT_TRUE(InstallChartAlert(request));
+  Pump();
+  EXPECT_TRUE(ScanEditor->isVisible()) << "the editor shows the alert's condition";
+}
+
+// "Check for Updates", answered "Restart and Update": the program shuts down with its saves,
+// and only then is the launcher started (with "updch").
+TEST_F(ProgramTest, TheUpdateLauncherStartsOnlyAfterTheShutdownSaves) {
+  Start();
+  Restore();
+  const std::string marker = root_.File("launched");
+  test::WriteFileBytes(Paths.Launcher, "#!/bin/sh\necho \"$1\" > '" + marker + "'\n");
+  fs::permissions(Paths.Launcher, fs::perms::owner_all);
+  Action("Action5")->trigger();
+  auto* updb = ProgramWindows.About->findChild<QPushButton*>(QStringLiteral("updb"));
+  ASSERT_NE(updb, nullptr);
+  // The question is modal: its first button ("Restart and Update") is pressed once it shows.
+  ASSERT_NE(ProgramWindows.Connection, nullptr);
+  ProgramWindows.Connection->OnShown = [](TConformForm& form) {
+    if (auto* b = form.findChild<QPushButton*>(QStringLiteral("FlatButton1"))) b->click();
+  };
+  updb->click();
+  Pump();
+  ASSERT_TRUE(ShutdownDone()) << "the update closes the program through its shutdown";
+  EXPECT_TRUE(fs::exists(Paths.Fund));
+  EXPECT_FALSE(fs::exists(marker)) << "the launcher waits for the end";
+  Stop();
+  WaitFor([&] { return test::ReadFileBytes(marker) == "updch\n"; }, "the launcher's start with updch");
 }
 
 TEST_F(ProgramTest, ExitClosesTheProgramThroughTheShutdown) {
@@ -362,6 +461,41 @@ TEST_F(ProgramTest, UpdSwitchEndsWithoutTheShutdownAndStopsEveryThread) {
   EXPECT_FALSE(fs::exists(Paths.ToolsEnv)) << "no shutdown saves";
 }
 
+// Changes to a source (flag 4), a rename and a deletion reach the main table showing it.
+TEST_F(ProgramTest, ChangesRenamesAndDeletionsOfASourceReachTheMainTable) {
+  Start();
+  Restore();
+  const TSourceAddress portfolio = AddChildSource(ClearedSource(), "Assembly Portfolio", true);
+  const TSourceAddress list = AddChildSource(portfolio, "Assembly List", true);
+  OnShowSource.Raise(list, smTable, 1, TStockDataRef{});
+  Pump();
+  ASSERT_NE(MainTableWindow, nullptr);
+  ASSERT_TRUE(SameSource(MainTableWindow->List()->Source, list));
+  ASSERT_EQ(MainTableWindow->List()->Stocks().Count, 0);
+
+  TFixedWordList added;
+  added.Init();
+  added.Add(5);
+  added.Add(7);
+  OnSourceContentsChanged.Raise(list, static_cast<std::uint8_t>(cfApply | cfAdded), added);
+  Pump();
+  EXPECT_EQ(MainTableWindow->List()->Stocks().Count, 2);
+  EXPECT_EQ(MainTableWindow->DataRowCount(), 2);
+  EXPECT_FALSE(SourceDataLines(list).empty()) << "a flag-4 change is saved to the source";
+
+  // A rename reaches the lists through the hub only when the root has its explorer.
+  RenameSource(list, "Renamed List");
+  Pump();
+  const bool renamed = MainTableWindow->List()->Name.find("Renamed List") != std::string::npos;
+  EXPECT_EQ(renamed, ExplorerWindow(0) != nullptr) << MainTableWindow->List()->Name;
+
+  TSourceAddress doomed = list;
+  DeleteSource(doomed, true);
+  Pump();
+  ASSERT_NE(MainTableWindow, nullptr) << "the window stays open";
+  EXPECT_EQ(MainTableWindow->List()->Source.Scope, ssTemp) << "its list became a temporary list";
+}
+
 // A daily quote file, so that a chart opens at once.
 void WriteDailyQuotes(std::uint16_t stock) {
   TOHLCData d;
@@ -389,6 +523,9 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   ASSERT_NE(chart, nullptr) << "the symbol box opened a chart";
   EXPECT_EQ(chart->stock, stock);
   const TSourceAddress chartSource = chart->List()->Source;
+  auto* openCharts = Master().findChild<QToolButton*>(QStringLiteral("OpenCharts"));
+  ASSERT_NE(openCharts, nullptr);
+  EXPECT_TRUE(openCharts->isEnabled()) << "Open Charts follows the open chart";
 
   // The main table onto the chart's industry list; the fetcher polls.
   OnShowSource.Raise(chartSource, smTable, 1, TStockDataRef{});
@@ -396,9 +533,20 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   ASSERT_TRUE(SameSource(MainTableWindow->List()->Source, chartSource));
   Operators.Fetch->Start(TFetchOperator::FetcherRoot());
   ASSERT_TRUE(Operators.Fetch->Running());
+  // The alerts explorer open at a place of its own.
+  TSource* alerts = ExplorerWindow(3);
+  ASSERT_NE(alerts, nullptr);
+  Action("Action3")->trigger();
+  alerts->move(210, 160);
+  Pump();
+  ASSERT_TRUE(alerts->isVisible());
+  auto* alertsCaption = alerts->findChild<TCustomCaption*>();
+  ASSERT_NE(alertsCaption, nullptr);
+  const std::string alertsPlace = alertsCaption->WindowText();
 
   Stop();
   ASSERT_TRUE(ShutdownDone());
+  EXPECT_TRUE(fs::exists(Paths.WindowsEnv)) << "the explorers' states are kept";
   TSourceList sources;
   sources.LoadFromFile(Paths.SourcesEnv);
   ASSERT_EQ(sources.Count, 1);
@@ -421,6 +569,10 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   EXPECT_TRUE(SameSource(MainTableWindow->List()->Source, chartSource)) << "the main table is on the same list";
   ASSERT_NE(Operators.Fetch, nullptr);
   EXPECT_TRUE(Operators.Fetch->Running()) << "the stored operation runs again";
+  alerts = ExplorerWindow(3);
+  ASSERT_NE(alerts, nullptr);
+  EXPECT_TRUE(alerts->isVisible()) << "the explorer came back";
+  EXPECT_EQ(alerts->findChild<TCustomCaption*>()->WindowText(), alertsPlace);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ class ApplySourceChangeTest : public ExplorerTreeTest {
     chips = ChildSource(ChildSource(User({0}), 0), 0);  // "Chips" [1, 2, 3]
     saved_ = UpdateProviderHooks;
     UpdateProviderHooks.TableApplyChange = ApplySourceChange;
+    UpdateProviderHooks.ExplorerExists = [](int) { return false; };  // no explorer here
   }
   void TearDown() override {
     UpdateProviderHooks = saved_;
@@ -67,6 +68,25 @@ TEST_F(ApplySourceChangeTest, FlagFourChangesReachTheListTheWindowsAndTheFile) {
     ASSERT_EQ(heard.size(), 1u) << "the table hears the change once";
     EXPECT_EQ(heard[0].substr(0, heard[0].find(',')), IntToStr((c.flags & ~cfApply) | cfSave));
   }
+}
+
+// A scan publishes its results with flags 1 + 4 + 8 on the three lists of its result node: the
+// list a table shows receives them, and so does the table.
+TEST_F(ApplySourceChangeTest, ScanResultsLandInTheirListAndTable) {
+  const TSourceAddress result = Child(User({1, 0, 0, 0}), "Run");  // a Result under Files
+  const TSourceAddress passing = ChildSource(result, 0);
+  ASSERT_EQ(SourceNodeOf(passing).Caption, "Results");
+  const int list = OpenSymbolList(passing, -1);
+  ASSERT_GE(list, 0);
+  tslist& l = *SymbolLists[static_cast<std::size_t>(list)];
+  std::vector<std::uint16_t> heard;
+  l.AttachTable({nullptr, [&](std::uint8_t, const TFixedWordList& s) { heard = Entries(s); }, nullptr, nullptr});
+  for (int k = 0; k < 3; ++k)
+    Tupdprovider::SourceContentsChanged(ChildSource(result, k), cfAdded | cfApply | 8, *MakeList(k == 0 ? std::vector<std::uint16_t>{3, 4} : std::vector<std::uint16_t>{}));
+  EXPECT_EQ(l.Stocks().Items, (std::vector<std::uint16_t>{3, 4}));
+  EXPECT_EQ(heard, (std::vector<std::uint16_t>{3, 4}));
+  Tupdprovider::SourceContentsChanged(passing, cfAdded | cfApply | 8, *MakeList({9}));
+  EXPECT_EQ(l.Stocks().Items, (std::vector<std::uint16_t>{3, 4, 9})) << "a later portion adds to the first";
 }
 
 TEST_F(ApplySourceChangeTest, AListBoundForTheChangeIsReleasedAfterwards) {

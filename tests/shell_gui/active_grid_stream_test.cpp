@@ -113,8 +113,12 @@ TEST_F(TableStreamTest, ButtonClicksStreamOrFetchTheListAsTheSettingsOffer) {
     EXPECT_EQ(w->StreamMenuItem(1)->isChecked(), c.fetches);
     EXPECT_EQ(streamed_.size(), c.streams ? 1u : 0u);
     EXPECT_EQ(fetched_.size(), c.fetches ? 1u : 0u);
-    if (c.streams) EXPECT_EQ(streamed_[0], w->List());
-    if (c.fetches) EXPECT_EQ(fetched_[0], w->List());
+    if (c.streams) {
+      EXPECT_EQ(streamed_[0], w->List());
+    }
+    if (c.fetches) {
+      EXPECT_EQ(fetched_[0], w->List());
+    }
 
     Button(w)->click();  // and back
     EXPECT_FALSE(IsStreamedSource(source));

@@ -59,6 +59,7 @@ class TableWindowTest : public ExplorerTreeTest {
     InstallSymbolListFormulaFilter();
     savedHooks_ = UpdateProviderHooks;
     UpdateProviderHooks.TableApplyChange = TableApplyChange;
+    UpdateProviderHooks.ExplorerExists = [](int) { return false; };  // no explorer in these tests
     OnSourceContentsChanged.Bind(this, &Tupdprovider::SourceContentsChanged);
     SetSharedQuickActions(&actions_);
     SetDialogs(&dialogs);
@@ -160,7 +161,9 @@ TEST_F(TableWindowTest, FaultsSeenInUse) {
     EXPECT_EQ(Rows(c.window), c.rows);
     EXPECT_EQ(button->isChecked(), !c.message);
     EXPECT_EQ(dialogs.messages.size(), c.message ? 1u : 0u);
-    if (c.message && !dialogs.messages.empty()) EXPECT_EQ(dialogs.messages[0], "Unknown Operation");
+    if (c.message && !dialogs.messages.empty()) {
+      EXPECT_EQ(dialogs.messages[0], "Unknown Operation");
+    }
   }
   EXPECT_GT(filterChanges, 0) << "OnTableFilterChanged follows every filter change";
   OnTableFilterChanged.Unbind();
@@ -337,6 +340,22 @@ TEST_F(TableWindowTest, PopupCaptionSaveRenameAndColumnMove) {
   w->gridColumnMoved(3, 3, 2);
   EXPECT_EQ(SetupKinds(w->Setup), (std::vector<int>{1, 0}));
   EXPECT_EQ(w->CellText(0, 3), "S1");
+}
+
+// The window's width follows its columns: their widths + 5 each, at least 600 pixels, at most
+// the screen's width less 100.
+TEST_F(TableWindowTest, WidthFitFollowsTheColumns) {
+  Tactive_grid* w = Open(chips, {0, 1});
+  ASSERT_NE(w, nullptr);
+  QTableWidget* grid = Grid(w);
+  const int screen = w->screen()->geometry().width();
+  for (int width : {50, 400, 5000}) {
+    grid->setColumnWidth(3, width);  // a width change fits the window
+    int sum = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+      if (!grid->isColumnHidden(c)) sum += grid->columnWidth(c) + 5;
+    EXPECT_EQ(w->width(), std::max(600, std::min(sum, screen - 100))) << width;
+  }
 }
 
 TEST_F(TableWindowTest, PrintPreviewAndDockedCaption) {

@@ -1,7 +1,7 @@
-// The source windows as the program creates and binds them (CreateExplorerWindows and
+// The source windows as their wiring creates and binds them (CreateExplorerWindows and
 // InstallExplorerWiring), driven through their own controls: the explorer of every root, a
-// stock dragged from a table into a custom list, cut and paste of a node, the save-as dialog
-// from a table's caption, and the status window's feeds.
+// stock dragged from a table into a custom list, cut and paste of a node. The journeys through
+// the main window are in tests/program_gui.
 #include "shell/forms/explorerwiring.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,8 @@
 #include "market_data/settings.h"
 #include "shell/forms/_active_grid.h"
 #include "shell/forms/_stateform.h"
+#include "shell/forms/indicesform.h"
+#include "shell/indicesconfig.h"
 #include "shell/forms/CustomCaption.h"
 #include "shell/forms/savedialog.h"
 #include "shell/forms/sourceexplorer.h"
@@ -110,16 +112,22 @@ TEST_F(ExplorerWiringTest, EveryRootWithAnExplorerHasOneAndTheMenuTogglesIt) {
     if (e == nullptr) continue;
     EXPECT_EQ(e->RootIndex, root);
     EXPECT_FALSE(e->isVisible());
-    ToggleExplorer(root);
+    ToggleExplorerWindow(root);
     EXPECT_TRUE(e->isVisible());
-    OnToggleExplorer.Raise(root);  // "View Filter Configurations" and the main menu
+    ToggleExplorerWindow(root);
     EXPECT_FALSE(e->isVisible());
   }
   for (int root : {0, 1, 2, 3, 6, 8}) EXPECT_NE(ExplorerWindow(root), nullptr);
   EXPECT_EQ(ExplorerWindow(0)->Tree()->topLevelItemCount(), 2) << "Tech and Energy";
-  EXPECT_NE(SaveDialog(), nullptr);
-  EXPECT_NE(StatusWindow(), nullptr);
-  EXPECT_NE(IndicesPanel(), nullptr);
+  EXPECT_NE(SaveAsDialog(), nullptr);
+  EXPECT_NE(StatusForm(), nullptr);
+  ASSERT_NE(IndicesForm(), nullptr);
+  EXPECT_EQ(static_cast<int>(IndicesForm()->IndexTiles.size()), IndexTileCount()) << "a tile per index";
+  ShowIndicesPanel(true);
+  EXPECT_TRUE(IndicesForm()->isVisible());
+  RefreshIndicesPanel();
+  ShowIndicesPanel(false);
+  EXPECT_FALSE(IndicesForm()->isVisible());
   EXPECT_NE(ColumnsBox(), nullptr);
 }
 
@@ -179,52 +187,6 @@ TEST_F(ExplorerWiringTest, CutAndPasteANodeThroughTheExplorer) {
   QuickActions()->Execute(qaListDel);
   EXPECT_EQ(SourceChildCount(User({0, 1})), 1);
   EXPECT_EQ(e->FindNode(pasted, false), nullptr);
-}
-
-// The caption's save button opens "Save as..."; saving under a portfolio makes the new list,
-// which the table then shows.
-TEST_F(ExplorerWiringTest, SaveATablesListWithTheSaveAsDialog) {
-  Tactive_grid* w = Table(chips);
-  ASSERT_NE(w, nullptr);
-  bool shown = false;
-  QTimer::singleShot(0, [&] {
-    Tsavedialog* d = SaveDialog();
-    shown = d->isVisible();
-    d->SelectNode(User({0, 1}));  // Energy, a portfolio
-    d->SetName("Keep");
-    auto* save = d->findChild<QPushButton*>("save");
-    if (save != nullptr && save->isEnabled()) save->click();
-    else d->reject();  // never leaves the modal dialog open
-  });
-  w->formcaption->button("Save")->click();
-  EXPECT_TRUE(shown);
-  ASSERT_EQ(SourceChildCount(User({0, 1})), 2);
-  const TSourceAddress kept = User({0, 1, 1});
-  EXPECT_EQ(SourceCaption(kept), "Keep");
-  EXPECT_EQ(ReadList(kept), (std::vector<std::uint16_t>{1, 2, 3}));
-  EXPECT_TRUE(SameSource(w->List()->Source, kept)) << "the table now shows the new list";
-}
-
-// The status window hears the director's activity lines (a download's progress), the
-// sources visited and the operators' state changes; its menus are the quick actions'.
-TEST_F(ExplorerWiringTest, StatusWindowFeeds) {
-  Tstatusform* s = StatusWindow();
-  ShowStatusWindow();
-  EXPECT_TRUE(s->isVisible());
-  ShowStatusActivities({"Downloading S1 (1 of 3)"});
-  ShowStatusActivities({"Downloading S1 (1 of 3)", "Downloading S2 (2 of 3)"});
-  auto* lines = s->findChild<QListWidget*>("statuslist");
-  ASSERT_NE(lines, nullptr);
-  ASSERT_EQ(lines->count(), 2);
-  EXPECT_EQ(lines->item(1)->text().toStdString(), "Downloading S2 (2 of 3)");
-  OnSourceVisited.Raise(chips, "Chips");
-  ASSERT_EQ(s->RecentSources().size(), 1u);
-  EXPECT_TRUE(SameSource(s->RecentSources()[0].Address, chips));
-  OnOperatorStateChanged.Raise(nullptr);
-  EXPECT_TRUE(s->ShownOperations().empty()) << "no operator reports a running operation";
-  QMenu menu;
-  s->BuildSourceMenu(&menu, chips);
-  EXPECT_FALSE(menu.isEmpty());
 }
 
 }  // namespace

@@ -7,7 +7,15 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include "market_data/SourceProvider.h"
+#include "market_data/_consts.h"
+#include "market_data/setdataevents.h"
 #include "market_data/sourceevents.h"
+#include "platform/help.h"
 #include "shell/forms/CustomCaption.h"
 #include "tests/market_data/setdata_fixture.h"
 #include <QLabel>
@@ -62,6 +70,7 @@ class SetDataFormTest : public test::SetDataFixture {
 
 TEST_F(SetDataFormTest, ShowsTheFilterAndARightClickIncludesASector) {
   auto form = std::make_unique<Tsetdata>();
+  EXPECT_EQ(StatusText.Get(), "Creating Data Management Interface");
   EXPECT_EQ(messages_, std::vector<std::string>{"File not found: Please reinstall Quorin"});
   EXPECT_EQ(form->width(), 332);
   struct {
@@ -82,7 +91,7 @@ TEST_F(SetDataFormTest, ShowsTheFilterAndARightClickIncludesASector) {
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(ui->iselection->isEnabled());
   EXPECT_EQ(form->FormCaption()->captionLabel()->text(), "Mine");
-  EXPECT_EQ(ui->Label2->text(), "2 Stocks selected");
+  EXPECT_EQ(ui->Label2->text(), "3 Stocks selected");  // every stock, the last one too
 
   QTreeWidgetItem* chips = ui->iselection->topLevelItem(0)->child(0);
   form->Hover(ui->iselection, chips);
@@ -121,6 +130,149 @@ TEST_F(SetDataFormTest, ShowsTheFilterAndARightClickIncludesASector) {
   EXPECT_FALSE(form->isVisible());
   form.reset();
   EXPECT_FALSE(SetDataHooks.FilterWindowShow);
+}
+
+// What the window does besides the trees' right clicks: a left click on a mark goes through
+// the filter like a right click (the marks show only what the filter holds), the date label
+// opens the Preferences, activation sets the current source, the setdatabar offers the update
+// and runs it on the shown filter.
+TEST_F(SetDataFormTest, MarksClicksActivationDragAndQuickActions) {
+  int preferences = 0;
+  std::vector<int> actions;
+  SetHelpOpener([](const THelpTarget&) {});
+  auto form = std::make_unique<Tsetdata>();
+  form->InstallHooks();
+  FilterWindowHooks.ShowPreferences = [&] { ++preferences; };
+  FilterWindowHooks.RunQuickAction = [&](int a) { actions.push_back(a); };
+  SetDataHooks.FilterWindowShow(f_, false);
+  auto* iselection = form->findChild<QTreeWidget*>("iselection");
+  auto* label2 = form->findChild<QLabel*>("Label2");
+  QTreeWidgetItem* oil = iselection->topLevelItem(1);
+  iselection->expandAll();
+  QApplication::processEvents();
+
+  // A left click on the mark of "Energy" (its one industry, Oil) includes it in the filter.
+  const QRect row = iselection->visualItemRect(oil);
+  const QPoint mark(row.left() + 4, row.center().y());
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(mark), QPointF(iselection->viewport()->mapToGlobal(mark)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(iselection->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(mark), QPointF(iselection->viewport()->mapToGlobal(mark)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(iselection->viewport(), &release);
+  EXPECT_EQ(Tsetdata::Mark(oil), fmIncluded);
+  auto stored = std::make_unique<TFilterSelection>();
+  LoadFilterSelection(*stored, SourceFileName(FilterSettingsNode(f_), false));
+  ASSERT_EQ(static_cast<int>(stored->Industries.Count), 1);
+  const int first = stored->Industries.Items[0];  // packed record: read by value
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(label2->text(), "1 Stocks selected");
+  EXPECT_FALSE(oil->flags() & Qt::ItemIsUserCheckable);  // the tree never flips a mark itself
+
+  form->lupdClick();
+  EXPECT_EQ(preferences, 1);
+
+  ActiveFilter = f_;
+  SharedSources.CurrentSource = ClearedSource();
+  form->FormActivate();
+  EXPECT_TRUE(SameSource(SharedSources.CurrentSource, f_));
+  form->FormDeactivate();
+  EXPECT_FALSE(form->findChild<QToolButton*>("Tablebar")->isVisible());
+
+  // setdatabar: update offered while idle, the halt while an update runs (no operator: idle).
+  form->OnUpdateMenuEvent2();
+  EXPECT_FALSE(form->SetDataBarItem(0)->isHidden());
+  EXPECT_TRUE(form->SetDataBarItem(1)->isHidden());
+  EXPECT_EQ(form->SetDataBarItem(0)->text(), "&Update stock Data");
+  EXPECT_EQ(form->SetDataBarItem(1)->text(), "Ha&lt Database Update");
+  SharedSources.CurrentSource = ClearedSource();
+  form->SetDataBarItem(0)->click();
+  EXPECT_EQ(actions, std::vector<int>{8});
+  EXPECT_TRUE(SameSource(SharedSources.CurrentSource, f_));
+
+  SetHelpOpener(nullptr);
+  FilterWindowHooks.ShowPreferences = nullptr;
+  FilterWindowHooks.RunQuickAction = nullptr;
+}
+
+// The formula criterion goes through the formula engine over the database fields.
+TEST_F(SetDataFormTest, AFormulaFilterSelectsWhatTheFormulaSays) {
+  InitIndicatorNames();
+  InitColumnTitles();
+  InitConditionPhrases();
+  const float closes[] = {25, 31, 40};
+  for (int s = 0; s < 3; ++s) {
+    TPriceBar b{};
+    b.Open = b.High = b.Low = b.Close = closes[s];
+    b.Date = 45100;
+    b.Volume = 1000;
+    b.Valid = 1;
+    db_->LastBar[s] = b;
+  }
+  InstallFilterFormula();
+  struct Case {
+    const char* formula;
+    std::vector<int> result;
+  };
+  for (const Case& c : std::vector<Case>{{"LastClose > 30", {1, 2}}, {"LastClose < 30", {0}}, {"", {0, 1, 2}},
+                                         {"nosuchname > 1", {}}}) {
+    SCOPED_TRACE(c.formula);
+    WriteTextFile(SourceFileName(FilterFormulaNode(f_), false), c.formula);
+    ASSERT_TRUE(WriteFilter(f_));
+    auto l = std::make_unique<TFixedWordList>();
+    l->Init();
+    l->LoadFromFile(SourceFileName(FilterResultNode(f_), false));
+    std::vector<int> got;
+    for (int i = 0; i < l->Count; ++i) got.push_back(l->Items[i]);
+    EXPECT_EQ(got, c.result);
+  }
+}
+
+// A press and a move past the drag distance on either tree drags the item under the mouse as
+// a whole source (its stocks resolved by the target), with any button on the sector tree and
+// any but the right one on the index tree.
+TEST_F(SetDataFormTest, BothTreesDragTheListUnderTheMouse) {
+  auto form = std::make_unique<Tsetdata>();
+  form->InstallHooks();
+  SetDataHooks.FilterWindowShow(f_, false);
+  auto* mktselection = form->findChild<QTreeWidget*>("mktselection");
+  auto* iselection = form->findChild<QTreeWidget*>("iselection");
+  iselection->expandAll();
+  QApplication::processEvents();
+  struct Case {
+    const char* what;
+    QTreeWidget* tree;
+    QTreeWidgetItem* item;
+    Qt::MouseButton button;
+    bool drags;
+    std::uint8_t depth;
+  };
+  for (const Case& c : {Case{"an index list, left button", mktselection, mktselection->topLevelItem(1), Qt::LeftButton,
+                             true, 0},
+                        Case{"an index list, right button", mktselection, mktselection->topLevelItem(1),
+                             Qt::RightButton, false, 0},
+                        Case{"an industry, right button", iselection, iselection->topLevelItem(0)->child(1),
+                             Qt::RightButton, true, 2}}) {
+    SCOPED_TRACE(c.what);
+    ClearSource(SharedSources.DragSource);
+    SharedSources.DragList.Origin = 0;
+    QWidget* viewport = c.tree->viewport();
+    const QRect row = c.tree->visualItemRect(c.item);
+    const QPoint at(row.center().x() + 20, row.center().y());
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+      QMouseEvent e(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), c.button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseMove, at, Qt::NoButton);  // the hover names the source
+    send(QEvent::MouseButtonPress, at, c.button);
+    send(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 5, 0), c.button);
+    send(QEvent::MouseButtonRelease, at + QPoint(QApplication::startDragDistance() + 5, 0), Qt::NoButton);
+    EXPECT_EQ(SharedSources.DragList.Origin == -1, c.drags);
+    if (c.drags) {
+      EXPECT_EQ(SharedSources.DragSource.Scope, ssBuiltIn);
+      EXPECT_EQ(SharedSources.DragSource.Depth, c.depth);
+    }
+  }
 }
 
 }  // namespace

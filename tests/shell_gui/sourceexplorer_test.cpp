@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "market_data/_tslist.h"
@@ -182,6 +183,38 @@ TEST_F(ExplorerWindowTest, ActiveFilterGetsTheStateImageAndStateRoundTrips) {
   EXPECT_EQ(again.geometry(), QRect(30, 40, 450, 220));
   EXPECT_TRUE(again.isVisible());
   WindowsIni.reset();
+}
+
+}  // namespace
+}  // namespace quorin::test
+
+namespace quorin::test {
+namespace {
+
+// The fill pumps the message loop after each item: a node chosen meanwhile restarts the fill
+// for that node, and the old list never appears.
+TEST_F(ExplorerWindowTest, ChoosingAnotherNodeWhileAListFillsRestartsTheFill) {
+  std::vector<std::uint16_t> many;
+  for (int i = 0; i < kStocks; ++i) many.push_back(static_cast<std::uint16_t>(i));
+  WriteList(User({0, 0, 0}), many);  // Chips: every stock
+  TSource w(actions);
+  w.Init(0);
+  w.show();
+  w.SetMode(true);
+  QTreeWidget* tree = w.Tree();
+  tree->expandAll();
+  QTreeWidgetItem* soft = w.FindNode(User({0, 0, 1}), false);
+  bool switched = false;
+  QTimer::singleShot(0, [&] {
+    switched = w.Filling;  // the fill of Chips is under way
+    tree->setCurrentItem(soft);
+  });
+  tree->setCurrentItem(w.FindNode(User({0, 0, 0}), false));
+  EXPECT_TRUE(switched) << "the other node was chosen while the list filled";
+  ASSERT_EQ(w.List()->count(), 2) << "Soft's stocks, not Chips'";
+  EXPECT_EQ(w.List()->item(0)->text().toStdString(), "S4");
+  EXPECT_TRUE(SameSource(w.SelectedSource, User({0, 0, 1})));
+  EXPECT_EQ(w.StatusText(), "2 Object(s)");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "market_data/SourceProvider.h"
 #include "market_data/settings.h"
 #include "market_data/sourcekinds.h"
+#include "shell/CustomCaption.h"
+#include "shell/forms/CustomCaption.h"
 #include "tests/shell_gui/formchild.h"
 
 namespace quorin {
@@ -154,6 +156,31 @@ TEST_F(StatusFormTest, ClosingOnlyHides) {
   form.show();
   EXPECT_FALSE(form.close());
   EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// The status window's bar is the program's caption bar: its window text is the place the main
+// window stores, and rolling it up hides the lists.
+TEST(StatusFormCaption, CaptionBarStoresThePlaceAndRollsUp) {
+  Tstatusform form;
+  ASSERT_NE(form.FormCaption, nullptr);
+  EXPECT_EQ(form.findChild<TCustomCaption*>(), form.FormCaption);
+  EXPECT_EQ(form.FormCaption->Caption(), "Status");
+  form.FormCaption->SetWindowText(WindowPlaceText(TWindowPlace{{40, 50, 186, 300}, false, true}));
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.geometry().topLeft(), QPoint(40, 50));
+  QWidget* lists = form.findChild<QWidget*>("FlatPanel2");
+  ASSERT_NE(lists, nullptr);
+  form.FormCaption->SetRolledUp(true);
+  EXPECT_FALSE(lists->isVisible());
+  form.FormCaption->SetRolledUp(false);
+  EXPECT_TRUE(lists->isVisible());
+  form.hide();
 }
 
 }  // namespace

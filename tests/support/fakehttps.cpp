@@ -144,7 +144,12 @@ FakeHttpsServer::FakeHttpsServer() : impl_(std::make_unique<Impl>()) {
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!impl_->server.is_running()) {
-    if (std::chrono::steady_clock::now() > limit) throw std::runtime_error("fake https server: did not start");
+    if (std::chrono::steady_clock::now() > limit) {
+      // The listening thread must be joined before the throw, or its end takes the process.
+      impl_->server.stop();
+      impl_->thread.join();
+      throw std::runtime_error("fake https server: did not start");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
