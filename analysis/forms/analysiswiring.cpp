@@ -33,8 +33,6 @@ TSystemSummaryForm* SystemSummaryWindow = nullptr;
 
 namespace {
 
-constexpr std::uint8_t kChartEvents = 1;  // child list 1 of "Alerts"
-
 TScanOperator* ScanOperator() { return dynamic_cast<TScanOperator*>(RegisteredOperator(TOperatorKind::Scan)); }
 TSystemOperator* SystemOperator() {
   return dynamic_cast<TSystemOperator*>(RegisteredOperator(TOperatorKind::System));
@@ -44,26 +42,6 @@ TReactionOperator* AlertOperator() {
 }
 
 }  // namespace
-
-void FileWaitAlert(const TWaitAlert& alert) {
-  treaction r;
-  InitReaction(r, false);
-  r.Execution.Actions = 1;  // open the chart
-  r.Execution.Source = alert.Source;
-  r.Decay = alert.DecayMinutes;
-  TSourceAddress event = ClearedSource();
-  try {
-    CreateReactionNode(static_cast<std::uint16_t>(alert.Ref.Timeframe), alert.Name, r, kChartEvents, false, event);
-  } catch (const ESourceError&) {
-    return;  // "Chart Events" is full: the download goes on without the alert
-  }
-  // A reused alert keeps the stocks it already waits for.
-  const std::string file = SourceFileName(ChildSource(event, 0), false);
-  auto stocks = std::make_unique<TFixedWordList>();
-  if (!stocks->LoadFromFile(file)) stocks->Init();
-  if (stocks->IndexOf(alert.Ref.Stock) < 0) stocks->Add(alert.Ref.Stock);
-  stocks->SaveToFile(file);
-}
 
 void CreateAnalysisWindows() {
   if (ConditionWriter == nullptr) ConditionWriter = new TConditionForm();
@@ -99,7 +77,6 @@ void InstallAnalysisWiring() {
     };
   }
 
-  SetDataHooks.CreateWaitAlert = FileWaitAlert;
   SetDataHooks.OpenConditionWriter = [](const TSourceAddress& node) {
     if (ConditionWriter != nullptr) ConditionWriter->EditCondition(node);
   };

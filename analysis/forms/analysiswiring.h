@@ -5,7 +5,6 @@
 
 namespace quorin {
 
-struct TWaitAlert;
 
 class TConditionForm;
 class Tscanform;
@@ -20,10 +19,6 @@ extern Treactiondesigner* AlertDesigner;
 extern Tpieform* PieWindow;
 extern TSystemDefForm* SystemDefEditor;
 extern TSystemSummaryForm* SystemSummaryWindow;
-
-// The set-data operator's "Wait for" alert: a chart event (made, or reused by name) that opens
-// the chart once the stock's data arrive at the timeframe; the stock joins its stocks.
-void FileWaitAlert(const TWaitAlert& alert);
 
 void CreateAnalysisWindows();
 void InstallAnalysisWiring();

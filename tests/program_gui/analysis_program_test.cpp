@@ -230,8 +230,8 @@ TEST_F(ProgramAnalysis, APriceAlertIsInstalledWrittenDesignedAndFiresOnAQuote) {
   AlertSoundFile = soundFile;
   TRecordingPlayer player;
   TScopedSoundPlayer scoped(player);
-  ASSERT_NE(StatusWindow(), nullptr);
-  StatusWindow()->hide();
+  ASSERT_NE(StatusForm(), nullptr);
+  StatusForm()->hide();
   const std::string logFile = SourceFileName(TReactionOperator::EventLogNode(), false);
   const std::size_t logged = LoadLines(logFile).size();
   OnQuoteArrived.Raise(stock, Quote(10));
@@ -241,7 +241,7 @@ TEST_F(ProgramAnalysis, APriceAlertIsInstalledWrittenDesignedAndFiresOnAQuote) {
   Tick(1);
   Pump();
   EXPECT_EQ(player.Played, std::vector<std::string>{soundFile});
-  EXPECT_TRUE(StatusWindow()->isVisible()) << "the popup shows the status window";
+  EXPECT_TRUE(StatusForm()->isVisible()) << "the popup shows the status window";
   const TStringList log = LoadLines(logFile);
   ASSERT_EQ(log.size(), logged + 1) << "the firing is logged";
   EXPECT_NE(log.back().find(name), std::string::npos) << log.back();
