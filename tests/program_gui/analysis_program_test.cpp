@@ -572,5 +572,65 @@ TEST_F(ProgramAnalysis, ThePieStatisticCountsAListAndItsSliceFiltersTheTable) {
   EXPECT_EQ(stat.SelectedSlice, -1);
 }
 
+// A scan written with the condition editor ("the close is higher than 0") and dropped on a list
+// of three stocks, two of which have daily quotes: its Results list holds those two.
+TEST_F(ProgramAnalysis, AScanWrittenInTheEditorRunsOverAListIntoItsResults) {
+  if (SourceChildCount(TScanOperator::ScansRoot()) == 0) {
+    AddChildSource(TScanOperator::ScansRoot(), "Scans", false);
+    AddChildSource(TScanOperator::ScansRoot(), "Queue", false);
+  }
+  const TSourceAddress scan = AddChildSource(TScanOperator::ScanContainer(), "Above Zero", false);
+  AddChildSource(scan, "Files", false);
+  const TSourceAddress criteria = AddChildSource(scan, "Criteria", false);
+  TCriteriaList list;
+  ClearCriteria(list);
+  list.Conditions[0] = ClearedCondition();
+  list.Conditions[0].Operand1 = InitialOperand();
+  list.Conditions[0].Operand2 = InitialOperand();
+  list.Conditions[0].Operand2.SeriesKind = 0;  // a custom number, 0
+  list.Conditions[0].Operand2.Number = 0;
+  list.Conditions[0].Timeframe = 9;
+  list.Conditions[0].Reference = -1;
+  list.Count = 1;
+  SaveCriteria(list, SourceFileName(criteria, false));
+  SharedSources.CurrentSource = ChildSource(criteria, 0);
+  QuickActions()->Execute(qaScanDesign);
+  Pump();
+  ASSERT_TRUE(ScanEditor->isVisible());
+  QTest::keyClick(test::Child<QComboBox>(*ScanEditor, "condbox2"), Qt::Key_Down);  // "higher than"
+  Pump();
+
+  for (std::uint16_t stock : {0, 2}) {
+    TOHLCData d;
+    d.Key = {stock, 9, -1};
+    AllocOHLCData(d, true);
+    for (int i = 0; i < 30; ++i)
+      AppendBar(d, TPriceBar{10, 11, 9, 10.5f, 1000, {}, 45000.0 + i, 1});
+    SaveOHLCData(d);
+  }
+  ClearOHLCCache();
+  TSourceAddress portfolios = ClearedSource();
+  portfolios.Scope = ssUser;
+  const TSourceAddress source = AddChildSource(portfolios, "Three", false);
+  auto stocks = std::make_unique<TFixedWordList>();
+  stocks->Init();
+  for (std::uint16_t s : {0, 1, 2}) stocks->Add(s);
+  stocks->SaveToFile(SourceFileName(source, false));
+
+  ASSERT_NE(Operators.Scan, nullptr);
+  Operators.Scan->Drop(scan, source);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Operators.Scan->Running() || SourceChildCount(ChildSource(scan, 0)) == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "waited in vain for the scan's end";
+    Pump();
+  }
+  Pump();
+  const TSourceAddress results = ChildSource(ChildSource(ChildSource(scan, 0), 0), 0);
+  auto found = std::make_unique<TFixedWordList>();
+  ASSERT_TRUE(found->LoadFromFile(SourceFileName(results, false)));
+  std::vector<std::uint16_t> got(found->Items, found->Items + found->Count);
+  EXPECT_EQ(got, (std::vector<std::uint16_t>{0, 2}));
+}
+
 }  // namespace
 }  // namespace quorin
