@@ -5,6 +5,7 @@
 
 #include "ui__pieform.h"
 #include "charting/forms/chartwidget.h"
+#include "charting/forms/chartwiring.h"
 #include "market_data/_tslist.h"
 #include "market_data/settings.h"
 #include "market_data/sourceevents.h"
@@ -28,7 +29,19 @@ Tpieform::Tpieform(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
   c.Font = &font_;
   c.PaintEnabled = true;
   pie_ = AddSeries<TPieSeries>(c);
-  pie_->OnSliceClick = [this](TChart&, TMouseButton button, TShiftState, int, int, int slice) {
+  slicePop_ = new QMenu(this);
+  slicePop_->setObjectName("SlicePop");
+  pie_->OnSliceClick = [this](TChart&, TMouseButton button, TShiftState, int x, int y, int slice) {
+    if (button == TMouseButton::mbRight) {
+      // The green slice's list, the red slice's list, or the group itself outside the slices.
+      const TSourceAddress target = slice == 0 && stat_.HasLists   ? stat_.PassingList
+                                    : slice == 1 && stat_.HasLists ? stat_.FailingList
+                                                                   : stat_.StatisticSource;
+      slicePop_->clear();
+      ChartSourceMenu(slicePop_, target);
+      if (!slicePop_->isEmpty()) slicePop_->popup(chart_->mapToGlobal(QPoint(x, y)));
+      return;
+    }
     if (button != TMouseButton::mbLeft) return;
     stat_.SelectedSlice = slice;
     pie_->SelectSlice(slice);

@@ -2,6 +2,7 @@
 // holds, as a green and a red slice, with the formula's edit and its syntax check.
 #pragma once
 
+#include <QMenu>
 #include <QWidget>
 #include <memory>
 
@@ -26,6 +27,8 @@ class Tpieform : public QWidget {
   TPieStatistic& Statistic() { return stat_; }
   TChartWidget& ChartWidget() { return *chart_; }
   TPieSeries& Pie() { return *pie_; }
+  // The right-click source menu of a slice (its list) or of the group.
+  QMenu& SlicePop() { return *slicePop_; }
 
  public slots:
   void FormCreate();
@@ -49,6 +52,7 @@ class Tpieform : public QWidget {
   TPieStatistic stat_;
   TChartWidget* chart_ = nullptr;
   TPieSeries* pie_ = nullptr;
+  QMenu* slicePop_ = nullptr;
   TFont font_;
 };
 

@@ -570,6 +570,13 @@ TEST_F(ProgramAnalysis, ThePieStatisticCountsAListAndItsSliceFiltersTheTable) {
   EXPECT_EQ(table.Stocks().Count, stat.Passing);
   OnTableFilterChanged.Raise(nullptr);
   EXPECT_EQ(stat.SelectedSlice, -1);
+
+  // A right click on the red slice pops up the source menu of the failing stocks' list.
+  PieWindow->Pie().OnSliceClick(PieWindow->ChartWidget().Chart(), TMouseButton::mbRight, {}, 10, 10, 1);
+  Pump();
+  EXPECT_FALSE(PieWindow->SlicePop().isEmpty()) << "the slice's source menu";
+  EXPECT_TRUE(PieWindow->SlicePop().isVisible());
+  PieWindow->SlicePop().hide();
 }
 
 // A scan written with the condition editor ("the close is higher than 0") and dropped on a list
