@@ -3,6 +3,7 @@
 // the way the program reaches them, and driven through their own controls.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -331,7 +332,9 @@ TEST_F(ProgramAnalysis, APaperOrderIsEnteredAndFillsAgainstQuotes) {
   TFakeClock clock(45300.5);
   TScopedClock scopedClock(clock);
   const std::uint16_t stock = 1;
-  OnTradeStock.Raise(stock);
+  SharedSources.Selection.Init();
+  SharedSources.Selection.Add(stock);
+  QuickActions()->Execute(qaStockTrade);  // "Trade"
   Pump();
   Ttransactionform& form = *ProgramWindows.OrderEntry;
   ASSERT_TRUE(form.isVisible()) << "Trade opens the order entry";
@@ -557,6 +560,8 @@ TEST_F(ProgramAnalysis, ThePieStatisticCountsAListAndItsSliceFiltersTheTable) {
   QuickActions()->Execute(qaShowStatistics);
   Pump();
   ASSERT_TRUE(PieWindow->isVisible()) << "Show Statistics shows the pie";
+  ASSERT_NE(ProgramWindows.Master, nullptr);
+  EXPECT_TRUE(ProgramWindows.Master->Actions.at("Action17")->isChecked()) << "the menu's check follows the window";
   TPieStatistic& stat = PieWindow->Statistic();
   EXPECT_TRUE(SameSource(stat.StatisticSource, source));
   EXPECT_EQ(stat.Total, stocks);
