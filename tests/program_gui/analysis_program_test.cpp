@@ -38,6 +38,7 @@
 #include "analysis/forms/_conditionform.h"
 #include "analysis/forms/_reactiondesign.h"
 #include "analysis/forms/analysiswiring.h"
+#include "charting/_active_chart_logic.h"
 #include "market_data/_charting.h"
 #include "market_data/_fundamental.h"
 #include "market_data/_setdataoperator.h"
@@ -278,8 +279,9 @@ TEST_F(ProgramAnalysis, TheWriterFollowsAnEarlierAlertsDeletion) {
 }
 
 // The set-data operator's "Wait for" alert: a chart event that opens the chart when the data
-// arrive; asking again for the same stock and timeframe reuses it.
-TEST_F(ProgramAnalysis, AWaitForAlertIsFiledAsAChartEvent) {
+// arrive; asking again for the same stock and timeframe reuses it. When the data come, it
+// fires and opens the chart.
+TEST_F(ProgramAnalysis, AWaitForAlertIsFiledAsAChartEventAndOpensTheChartWhenTheDataArrive) {
   const int before = SourceChildCount(ChartEvents());
   TWaitAlert a;
   a.Name = "\tWait for AAA Daily";
@@ -301,6 +303,22 @@ TEST_F(ProgramAnalysis, AWaitForAlertIsFiledAsAChartEvent) {
   ASSERT_EQ(stocks->Count, 1);
   EXPECT_EQ(stocks->Items[0], 2);
   EXPECT_FALSE(FileExists(SourceFileName(ChildSource(event, 2), false))) << "no criteria: it fires on the data";
+
+  // The data arrive: the alert fires, opens the stock's chart and goes away with its only stock.
+  TOHLCData d;
+  d.Key = {2, 9, -1};
+  AllocOHLCData(d, true);
+  for (int i = 0; i < 40; ++i) AppendBar(d, TPriceBar{10, 11, 9, 10.5f, 1000, {}, 45000.0 + i, 1});
+  SaveOHLCData(d);
+  ClearOHLCCache();
+  OnStockDataChanged.Raise(a.Ref);
+  Tick(1);
+  Pump();
+  bool chartOpen = false;
+  for (int s = 1; s <= ChartWindowSlots; ++s)
+    if (TChartWindow* w = ChartWindows[static_cast<std::size_t>(s)]; w != nullptr && w->stock == 2) chartOpen = true;
+  EXPECT_TRUE(chartOpen) << "the wait alert opened the chart";
+  EXPECT_EQ(SourceChildCount(ChartEvents()), before) << "its only stock fired: the alert is gone";
 }
 
 // A filter's formula node opens the writer through the database operator, and renaming the
