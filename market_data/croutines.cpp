@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <charconv>
 #include <cinttypes>
@@ -527,13 +528,22 @@ TRect StringToRect(std::string_view text) {
   return TRect{a.x, a.y, b.x, b.y};
 }
 
-TRect BoundsToRect(const TBounds& b) { return TRect{b.left, b.top, b.left + b.width, b.top + b.height}; }
+namespace {
+// A stored rectangle may hold any numbers: sums and differences are clamped to the int range.
+int ClampedInt(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+TRect BoundsToRect(const TBounds& b) {
+  return TRect{b.left, b.top, ClampedInt(std::int64_t{b.left} + b.width), ClampedInt(std::int64_t{b.top} + b.height)};
+}
 
 void RectToBounds(TBounds& b, const TRect& r) {
   b.left = r.left;
   b.top = r.top;
-  b.width = r.right - r.left;
-  b.height = r.bottom - r.top;
+  b.width = ClampedInt(std::int64_t{r.right} - r.left);
+  b.height = ClampedInt(std::int64_t{r.bottom} - r.top);
 }
 
 }  // namespace quorin

@@ -387,9 +387,13 @@ void CleanUpBars(TOHLCData& d) {
 
 void MergeIntradayBars(TOHLCData& d, const TPriceBar* bars, int count, int minutes) {
   if (!d.Allocated || d.SafeLast() < 0 || count <= 0 || !bars) return;
+  // Dates are compared to the millisecond: a bar date built from whole minutes and one built
+  // as day + hours / 24 + minutes / 1440 may differ in the last bit, and the bar in progress
+  // must not be skipped (or taken for a newer one) for that.
+  auto earlier = [](double a, double b) { return std::nearbyint(a * 86400000.0) < std::nearbyint(b * 86400000.0); };
   int start = -1;
   double lastDate = d.Dates[d.SafeLast()];
-  if (bars[count - 1].Date <= lastDate) {
+  if (!earlier(lastDate, bars[count - 1].Date)) {
     start = count - 1;
   } else {
     for (int k = count - 1; k >= 0; --k) {
@@ -403,7 +407,7 @@ void MergeIntradayBars(TOHLCData& d, const TPriceBar* bars, int count, int minut
   for (int k = start; k >= 0; --k) {
     const TPriceBar& bar = bars[k];
     int last = d.SafeLast();
-    if (bar.Date < d.Dates[last]) continue;
+    if (earlier(bar.Date, d.Dates[last])) continue;
     double distance = (bar.Date - d.Dates[last]) * 3600.0;
     if (distance <= minutes) SetBar(d, last, bar);
     else AppendBar(d, bar);

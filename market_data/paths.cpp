@@ -116,7 +116,12 @@ void SetupPaths(bool create) {
   if (create) {
     for (const std::string* folder : {&p.Bin, &p.Data, &p.Drawings, &p.Root, &p.Configuration, &p.Chart, &p.Historic,
                                       &p.Groups, &p.Dynamic, &p.Indices, &p.Environment, &p.Transactions})
+    {
       ForceDirectories(*folder);  // a folder that cannot be made shows up later as missing files
+      // Writes of an earlier run that were cut short (the program killed mid-write) left their
+      // temporary files; one that a running instance is writing is locked and stays.
+      RemoveStaleTemporaryFiles(*folder);
+    }
   }
   // SetupPaths runs twice per start, both times on the main thread before any worker exists;
   // the values are only read afterwards.

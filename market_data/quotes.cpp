@@ -176,6 +176,27 @@ void MergeQuote(TIntradayBuffer& buffer, const TQuoteRecord& quote) {
   PushBufferBar(buffer, q);
 }
 
+namespace {
+
+// The first minute (since 1899-12-30) of the timeframe period holding a minute: periods run
+// from 9:30 in steps of the timeframe's length, also before the open and after the close,
+// and a minute bar (its trades from that minute on) belongs to the period it falls in. This
+// is how stored intraday bars are dated, so a compressed bar meets the stored bar of its own
+// period whatever minute the buffer started on.
+std::int64_t PeriodStart(std::int64_t minute, int length) {
+  std::int64_t day = minute / 1440;
+  if (minute % 1440 < 0) --day;
+  std::int64_t offset = minute - day * 1440 - OpeningMinute;
+  std::int64_t steps = offset / length;
+  if (offset % length < 0) --steps;
+  return day * 1440 + OpeningMinute + steps * length;
+}
+
+// The date-time of a whole minute, the day and its fraction built apart like decoded times.
+double PeriodDate(std::int64_t minute) { return MillisecondsToDateTime(minute * MsPerMinute); }
+
+}  // namespace
+
 void CompressBufferBars(const TIntradayBuffer& sourceBuffer, int timeframe, TIntradayBuffer& result) {
   const TIntradayBuffer source = sourceBuffer;  // the result may be the source itself
   ClearBufferBars(result);
@@ -183,16 +204,21 @@ void CompressBufferBars(const TIntradayBuffer& sourceBuffer, int timeframe, TInt
   const int length = TimeframeMinutes[timeframe];
   const int count = ClampedBarCount(source);
   int k = 0;
+  std::int64_t period = 0;
   for (int i = count - 1; i >= 0; --i) {
     const TPriceBar& bar = source.Bars[i];
+    const std::int64_t barPeriod = PeriodStart(MinuteNumber(bar.Date), length);
+    if (result.Bars[k].Valid && barPeriod != period) ++k;
     TPriceBar& out = result.Bars[k];
     if (!out.Valid) {
+      period = barPeriod;
       out.Open = bar.Open;
       out.High = bar.High;
       out.Low = bar.Low;
       out.Close = bar.Close;
       out.Volume = bar.Volume;
-      out.Date = bar.Date;
+      // One minute keeps its own time; a longer bar takes its period's start.
+      out.Date = length == 1 ? bar.Date : PeriodDate(barPeriod);
       out.Valid = 1;
     } else {
       out.High = Larger(out.High, bar.High);
@@ -200,7 +226,6 @@ void CompressBufferBars(const TIntradayBuffer& sourceBuffer, int timeframe, TInt
       out.Close = bar.Close;
       out.Volume = AddVolume(out.Volume, bar.Volume);
     }
-    if (i > 0 && (MinuteOfDay(bar.Date) - OpeningMinute) % length == 0) ++k;
   }
   result.BarCount = static_cast<std::uint8_t>(k + 1);
   std::reverse(result.Bars, result.Bars + k + 1);

@@ -77,8 +77,10 @@ void PushBufferBar(TIntradayBuffer& buffer, const TQuoteRecord& quote);
 // Merges one quote into the buffer's latest state and its minute bars. A quote without a
 // valid time range (NaN, negative, past the year 9999) is refused like an invalid one.
 void MergeQuote(TIntradayBuffer& buffer, const TQuoteRecord& quote);
-// The buffer's minute bars combined into bars of the timeframe (0..9, 9 daily), newest first,
-// each carrying the date of its first minute; bars end on 9:30 + n * the timeframe's minutes.
+// The buffer's minute bars combined into bars of the timeframe (0..9, 9 daily), newest first.
+// Periods start on 9:30 + n * the timeframe's minutes; each bar holds the minutes of one
+// period and carries the period's start, as stored intraday bars do, also when the buffer
+// began inside the period (one-minute bars keep their own time).
 // Only the result's bars and BarCount are written; its quote is left as it is.
 void CompressBufferBars(const TIntradayBuffer& source, int timeframe, TIntradayBuffer& result);
 

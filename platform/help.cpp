@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dialogs.h"
+
 namespace quorin {
 
 namespace {
@@ -101,6 +103,10 @@ bool ResolveHelpTopic(const std::string& root, std::string_view topic, THelpTarg
   return true;
 }
 
+std::string HelpFailureText(std::string_view topic, const std::string& reason) {
+  return "The help topic " + std::string(topic) + " cannot be opened (" + reason + ").";
+}
+
 bool ShowHelpTopic(std::string_view topic, std::string* error) {
   std::string root;
   THelpOpener opener;
@@ -110,8 +116,17 @@ bool ShowHelpTopic(std::string_view topic, std::string* error) {
     opener = gOpener;
   }
   THelpTarget target;
-  if (!ResolveHelpTopic(root, topic, target, error)) return false;
-  if (!opener) return Fail(error, "no help viewer for \"" + std::string(topic) + "\"");
+  std::string reason;
+  bool found = ResolveHelpTopic(root, topic, target, &reason);
+  if (found && !opener) {
+    found = false;
+    reason = "no help viewer for \"" + std::string(topic) + "\"";
+  }
+  if (!found) {
+    // Every help button and F1 key comes through here: the user always learns why nothing opened.
+    Dialogs().MessageBox(HelpFailureText(topic, reason), "Help", mbOK);
+    return Fail(error, reason);
+  }
   opener(target);
   return true;
 }

@@ -29,8 +29,11 @@ void SetHelpOpener(THelpOpener opener);
 bool ResolveHelpTopic(const std::string& root, std::string_view topic, THelpTarget& target,
                       std::string* error = nullptr);
 
-// Resolves the topic against the root set and hands it to the opener; false (error set)
-// when it is refused or no opener is installed.
+// Resolves the topic against the root set and hands it to the opener. When it is refused or no
+// opener is installed, the user is told (HelpFailureText, through Dialogs().MessageBox with the
+// caption "Help" and an OK button) and the result is false with error set to the reason.
 bool ShowHelpTopic(std::string_view topic, std::string* error = nullptr);
+// The message shown for a topic that cannot be opened.
+std::string HelpFailureText(std::string_view topic, const std::string& reason);
 
 }  // namespace quorin

@@ -6,3 +6,8 @@ foreach(e ${entries})
     file(COPY ${SRC}/${e} DESTINATION ${DST})
   endif()
 endforeach()
+# The help topics ship in Bin/html; a root without them would leave F1 and every Help button
+# with nothing to show.
+if(EXISTS ${SRC}/Bin/html AND NOT EXISTS ${DST}/Bin/html/0main.htm)
+  message(FATAL_ERROR "the help topics did not reach ${DST}/Bin/html")
+endif()

@@ -10,6 +10,7 @@ PACKAGES=(
   libssl-dev
   libcanberra-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <clocale>
 
 #include "tests/support/tempdir.h"
@@ -215,6 +217,24 @@ TEST(PointRectText, Forms) {
   RectToBounds(b, {10, 20, 110, 70});
   EXPECT_EQ(b, (TBounds{10, 20, 100, 50}));
   EXPECT_EQ(BoundsToRect(b), (TRect{10, 20, 110, 70}));
+}
+
+// A stored window place may hold any numbers (a damaged or edited file): a width or height
+// past the int range is clamped to it instead of overflowing.
+TEST(PointRectText, RectanglesOfAnySizeConvertWithoutOverflow) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  struct Case {
+    TRect rect;
+    TBounds bounds;
+  };
+  for (const Case& c : std::vector<Case>{{{-1000000000, -1, 1787255021, 0}, {-1000000000, -1, kMax, 1}},
+                                         {{kMax, 0, kMin, 5}, {kMax, 0, kMin, 5}},
+                                         {{kMin, kMin, kMax, kMax}, {kMin, kMin, kMax, kMax}}}) {
+    TBounds b;
+    RectToBounds(b, c.rect);
+    EXPECT_EQ(b, c.bounds);
+  }
+  EXPECT_EQ(BoundsToRect(TBounds{kMax - 1, kMin + 1, 10, -10}), (TRect{kMax - 1, kMin + 1, kMax, kMin}));
 }
 
 }  // namespace

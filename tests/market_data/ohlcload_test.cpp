@@ -16,6 +16,7 @@
 #include "market_data/settings.h"
 #include "market_data/stockdataref.h"
 #include "market_data/technical.h"
+#include "platform/clock.h"
 #include "tests/market_data/ohlc_fixture.h"
 #include "tests/support/tempdir.h"
 
@@ -165,8 +166,8 @@ TEST_F(QuoteFilesTest, IntradayMergeReplacesAndAppends) {
     std::vector<double> expectedDates;
     float expectedLastClose;
   };
-  // Five-minute bars carry their first minute and end on 9:30 + n x 5: 9:56 holds 9:56-10:00.
-  const double bar = Fri + 596 * Minute;
+  // Five-minute bars carry the start of their period, 9:30 + n x 5: 10:00 holds 10:00-10:04.
+  const double bar = Fri + 600 * Minute;
   const std::vector<Case> cases = {
       {"a quote in the stored bar's period replaces it", bar, {bar, bar + 0.5 * Minute}, {bar - 5 * Minute, bar}, 21},
       {"the stored bar is replaced and the next period's bar appended", bar, {bar, bar + 5 * Minute},
@@ -191,7 +192,13 @@ TEST_F(QuoteFilesTest, IntradayMergeReplacesAndAppends) {
     }
     TOHLCData d;
     LoadOHLCData(d, {IBM, 1, -1});
-    EXPECT_EQ(DatesOf(d), c.expectedDates);
+    // To the millisecond: a merged bar is dated from whole minutes, the expected dates by sums.
+    auto ms = [](const std::vector<double>& dates) {
+      std::vector<long long> out;
+      for (double t : dates) out.push_back(DateTimeToMilliseconds(t));
+      return out;
+    };
+    EXPECT_EQ(ms(DatesOf(d)), ms(c.expectedDates));
     EXPECT_EQ(d.Close[d.Last], c.expectedLastClose);
   }
 }

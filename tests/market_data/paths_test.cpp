@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "market_data/croutines.h"
 #include "tests/support/tempdir.h"
 
@@ -92,6 +95,24 @@ TEST_F(PathsTest, FreshRootGetsEveryFolderAndTheIndicatorConfiguration) {
   WriteFileBytes(dir.File("Configuration/indicators.cfg"), "mine");
   SetupPaths(true);
   EXPECT_EQ(ReadFileBytes(dir.File("Configuration/indicators.cfg")), "mine");
+}
+
+// The start removes what writes cut short by an earlier run left, and nothing else.
+TEST_F(PathsTest, StartRemovesTemporaryFilesOfWritesCutShort) {
+  TempDir dir;
+  const std::vector<std::string> stray = {"Historic/IBM9.writing", "Dynamic/LOC1000.writing", "Data/fund.writing",
+                                          "Configuration/settings.ini.writing", "Environment/sources.writing"};
+  const std::vector<std::string> kept = {"Historic/IBM9", "Data/fund", "Data/fund.bak", "Dynamic/notes.writing.txt"};
+  for (const std::string& f : stray) WriteFileBytes(dir.File(f), "cut short");
+  for (const std::string& f : kept) WriteFileBytes(dir.File(f), "kept");
+  SetProgramRoot(dir.Path());
+  SetupPaths(true);
+  for (const std::string& f : stray) EXPECT_FALSE(FileExists(dir.File(f))) << f;
+  for (const std::string& f : kept) EXPECT_EQ(ReadFileBytes(dir.File(f)), "kept") << f;
+  SetupPaths(false);  // a setup that makes no folders removes nothing either
+  WriteFileBytes(dir.File(stray[0]), "cut short");
+  SetupPaths(false);
+  EXPECT_TRUE(FileExists(dir.File(stray[0])));
 }
 
 TEST_F(PathsTest, WithoutCreateNoFolderIsMadeAndAMissingDefaultIsNoError) {

@@ -320,7 +320,7 @@ TIntradayBuffer MinuteBars(int fromMinute, int toMinute) {
 
 TEST(CompressBufferBars, ScriptedTimeframes) {
   struct Bar {
-    int firstMinute;
+    int periodStart;  // minute of day: 9:30 + n x the timeframe, also before the open
     float o, h, l, c;
     int volume;
   };
@@ -329,17 +329,21 @@ TEST(CompressBufferBars, ScriptedTimeframes) {
     int from, to, timeframe;
     std::vector<Bar> expected;  // newest first
   };
-  const int m931 = 9 * 60 + 31;
+  const int m930 = 9 * 60 + 30;
   const std::vector<Case> cases = {
-      {"9:31..9:40 to 5 minutes", m931, m931 + 9, 1,
-       {{m931 + 5, 15, 19.5f, 14.75f, 18.75f, 555}, {m931, 10, 14.5f, 9.75f, 15, 555}}},
-      {"9:31..9:40 to 10 minutes", m931, m931 + 9, 2, {{m931, 10, 19.5f, 9.75f, 18.75f, 1110}}},
-      {"9:31..9:50 to 15 minutes", m931, m931 + 19, 3,
-       {{m931 + 15, 25, 29.5f, 24.75f, 28.75f, 555}, {m931, 10, 24.5f, 9.75f, 25, 1665}}},
-      {"10:25..10:35 to 60 minutes splits after 10:30", 625, 635, 6,
-       {{631, 16, 20.5f, 15.75f, 19.75f, 555}, {625, 10, 15.5f, 9.75f, 16, 666}}},
-      {"8:00 ends a 5-minute bar before the open", 480, 484, 1,
-       {{481, 11, 14.5f, 10.75f, 13.75f, 444}, {480, 10, 10.5f, 9.75f, 11, 111}}},
+      {"9:30..9:39 to 5 minutes", m930, m930 + 9, 1,
+       {{m930 + 5, 15, 19.5f, 14.75f, 18.75f, 555}, {m930, 10, 14.5f, 9.75f, 15, 555}}},
+      {"9:31..9:40 to 5 minutes: the first bar starts inside its period", m930 + 1, m930 + 10, 1,
+       {{m930 + 10, 19, 19.5f, 18.75f, 18.75f, 111},
+        {m930 + 5, 14, 18.5f, 13.75f, 19, 555},
+        {m930, 10, 13.5f, 9.75f, 14, 444}}},
+      {"9:30..9:39 to 10 minutes", m930, m930 + 9, 2, {{m930, 10, 19.5f, 9.75f, 18.75f, 1110}}},
+      {"9:30..9:49 to 15 minutes", m930, m930 + 19, 3,
+       {{m930 + 15, 25, 29.5f, 24.75f, 28.75f, 555}, {m930, 10, 24.5f, 9.75f, 25, 1665}}},
+      {"10:25..10:35 to 60 minutes splits at 10:30", 625, 635, 6,
+       {{630, 15, 20.5f, 14.75f, 19.75f, 666}, {570, 10, 14.5f, 9.75f, 15, 555}}},
+      {"8:01..8:05 to 5 minutes splits at 8:05 before the open", 481, 485, 1,
+       {{485, 14, 14.5f, 13.75f, 13.75f, 111}, {480, 10, 13.5f, 9.75f, 14, 444}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -350,7 +354,7 @@ TEST(CompressBufferBars, ScriptedTimeframes) {
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       SCOPED_TRACE(i);
       const Bar& e = c.expected[i];
-      ExpectBar(r.Bars[i], e.o, e.h, e.l, e.c, e.volume, e.firstMinute);
+      ExpectBar(r.Bars[i], e.o, e.h, e.l, e.c, e.volume, e.periodStart);
     }
     EXPECT_EQ(r.Bars[c.expected.size()].Valid, 0);
   }
