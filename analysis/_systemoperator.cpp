@@ -84,8 +84,14 @@ void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, 
   // in list order and does the rest, so the records, the log, the texts and the progress are
   // those of a run on one thread.
   MainThreadExecutor& executor = MainThreadExecutor::Instance();
-  const std::function<void()> idle = executor.IsMainThread() ? std::function<void()>([&] { executor.Drain(); })
-                                                             : std::function<void()>();
+  // On the main thread the waits for a result let messages through, as the simulation itself
+  // does at every bar when it runs there.
+  std::function<void()> idle;
+  if (executor.IsMainThread())
+    idle = [&] {
+      executor.Drain();
+      if (SimulationHooks.ProcessWindowEvents) SimulationHooks.ProcessWindowEvents();
+    };
   if (workers <= 0) {
     // One per core, but no more stocks at once than the series cache (shared by every thread)
     // has room for: beyond it the stocks in hand evict each other's series between bars and
