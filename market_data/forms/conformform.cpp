@@ -53,7 +53,10 @@ void TConformForm::Apply(const TConformState& state) {
 int TConformForm::ShowModal(Tconform& form) {
   form_ = &form;
   Apply(form.State());
-  if (OnShown) QTimer::singleShot(0, this, [this] { OnShown(*this); });
+  // The callback may have been cleared by the time the timer fires.
+  QTimer::singleShot(0, this, [this] {
+    if (OnShown) OnShown(*this);
+  });
   int result = exec();
   form_ = nullptr;
   // A closed window (Escape, the title bar) counts as Abort.

@@ -50,6 +50,20 @@ void Taboutform::FormCreate() {
   const int textWidth = ui_->updb->fontMetrics().horizontalAdvance(ui_->updb->text()) + 24;
   const int width = std::max(ui_->updb->width(), textWidth);
   ui_->updb->setGeometry(ui_->FlatButton1->x() - 8 - width, ui_->updb->y(), width, ui_->updb->height());
+  // Without shipped pictures the picture places name the product, its version and edition.
+  if (ui_->Image1->pixmap().isNull()) {
+    ui_->Image1->setAlignment(Qt::AlignCenter);
+    ui_->Image1->setStyleSheet(QStringLiteral("QLabel { background: rgb(48, 64, 112); color: white; font: bold 20pt; }"));
+    ui_->Image1->setText(QString::fromLatin1(ProgramTitle));
+  }
+  if (ui_->Image2->pixmap().isNull()) {
+    ui_->Image2->setStyleSheet(QStringLiteral("QLabel { color: rgb(48, 64, 112); font: bold 22pt; }"));
+    ui_->Image2->setText(QString::fromLatin1(ProgramTitle));
+  }
+  if (ui_->Image3->pixmap().isNull()) {
+    ui_->Image3->setText(QStringLiteral("Version %1\n%2").arg(QString::fromLatin1(ProgramVersion),
+                                                               QString::fromLatin1(EditionText)));
+  }
 }
 
 void Taboutform::FormActivate() {

@@ -30,6 +30,19 @@ void Tintro::FormCreate() {
          static_cast<int>(std::nearbyint(area.height() / 2.0 - height() / 2.0)));
   }
   ui_->edition->setText(ToQ(EditionText));
+  // Without a shipped product picture the picture area names the product and its version.
+  if (ui_->Image1->pixmap().isNull()) {
+    ui_->Image1->setAlignment(Qt::AlignCenter);
+    ui_->Image1->setTextFormat(Qt::RichText);
+    ui_->Image1->setStyleSheet(QStringLiteral("QLabel { background: rgb(48, 64, 112); color: white; }"));
+    ui_->Image1->setText(QStringLiteral("<div style='font-size:36pt; font-weight:bold'>%1</div>"
+                                        "<div style='font-size:12pt'>Version %2</div>")
+                             .arg(ToQ(ProgramTitle), ToQ(ProgramVersion)));
+  }
+  // A framed bar, so the progress can be seen on the white window from its first percent.
+  ui_->progress->setStyleSheet(QStringLiteral(
+      "QProgressBar { border: 1px solid rgb(160, 160, 160); background: rgb(240, 240, 240); }"
+      "QProgressBar::chunk { background: rgb(48, 64, 112); }"));
   waitstart->start();
 }
 

@@ -52,10 +52,26 @@ std::string FromQ(const QString& text) {
 
 // ---- questions ----
 
+QWidget* DialogParent() {
+  // A modal window in front wins, then the active window; without either (no window manager, focus
+  // just left a closed window) the window holding the focus, else a visible window, so a box never
+  // starts as a parentless window that can open behind a chart.
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  if (QWidget* w = QApplication::focusWidget()) return w->window();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->isMinimized()) continue;
+    Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) continue;
+    return w;
+  }
+  return nullptr;
+}
+
 bool TQtDialogs::InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText,
                           std::string& text) {
   bool ok = false;
-  QString answer = QInputDialog::getText(QApplication::activeWindow(), ToQ(caption), ToQ(prompt),
+  QString answer = QInputDialog::getText(DialogParent(), ToQ(caption), ToQ(prompt),
                                          QLineEdit::Normal, ToQ(defaultText), &ok);
   if (ok) text = FromQ(answer);
   return ok;
@@ -69,7 +85,14 @@ int TQtDialogs::MessageBox(const std::string& text, const std::string& caption, 
     case mbYesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
     default: break;
   }
-  auto chosen = QMessageBox::question(QApplication::activeWindow(), ToQ(caption), ToQ(text), shown);
+  QMessageBox box(QMessageBox::Question, ToQ(caption), ToQ(text), shown, DialogParent());
+  box.setWindowModality(Qt::ApplicationModal);
+  // Raised once shown, so it stands in front of the window that asked and not behind a chart.
+  QTimer::singleShot(0, &box, [&box] {
+    box.raise();
+    box.activateWindow();
+  });
+  auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
   switch (chosen) {
     case QMessageBox::Ok: return mrOK;
     case QMessageBox::Yes: return mrYes;

@@ -14,6 +14,7 @@
 
 class QApplication;
 class QTimer;
+class QWidget;
 
 #include "charting/forms/qtscheduler.h"  // TQtScheduler, the timers of every window
 
@@ -22,6 +23,10 @@ namespace quorin {
 // Text bytes (Windows-1252) to Qt's text and back; characters without a byte become "?".
 QString ToQ(std::string_view text);
 std::string FromQ(const QString& text);
+
+// The window a message or input box belongs to: the modal window, the active window, the window
+// holding the focus, else any visible window (null only when none is shown).
+QWidget* DialogParent();
 
 class TQtDialogs : public TDialogs {
  public:

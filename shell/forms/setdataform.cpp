@@ -1,6 +1,7 @@
 #include "shell/forms/setdataform.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDrag>
 #include <QMimeData>
@@ -12,6 +13,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
 
 #include "analysis/_conditionals.h"
 #include "analysis/_reactionoperator.h"
@@ -138,7 +142,34 @@ Tsetdata::Tsetdata(QWidget* parent)
   BuildSetDataBar();
   OnUpdateFilterMenu.Bind(this, [this](const void*) { OnUpdateMenuEvent2(); });
   setFixedSize(332, 19 + ui_->Panel2->height() + 5);
+  // The bar replaces the system caption, so it spans the whole width.
+  caption_->setGeometry(0, 0, width(), 19);
+  caption_->raise();
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setObjectName(QStringLiteral("HelpKey"));
+  connect(help, &QShortcut::activated, this, [] { ShowHelpTopic(HelpTopic); });
   Redraw();
+}
+
+// The first showing without a stored place: below the main window when there is room on its
+// screen, else just under its menu bar, never over the menu itself.
+void Tsetdata::PlaceFirstTime() {
+  QWidget* master = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->objectName() == QLatin1String("Tmaster") && w->isVisible()) master = w;
+  if (master == nullptr) return;
+  const QRect frame = master->frameGeometry();
+  QScreen* screen = master->screen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+  int y = frame.bottom() + 1;
+  if (room.isValid() && y + height() > room.bottom()) {
+    y = frame.top();
+    for (QMenuBar* bar : master->findChildren<QMenuBar*>())
+      y = std::max(y, bar->mapToGlobal(QPoint(0, bar->height())).y() + 1);
+  }
+  int x = frame.left();
+  if (room.isValid()) x = std::clamp(x, room.left(), std::max(room.left(), room.right() - width()));
+  move(x, y);
 }
 
 // The quick actions of the database update, on a panel that is never shown: the explorer's
@@ -328,11 +359,20 @@ void Tsetdata::Redraw() {
   caption_->SetButtonAdd(logic_.AddVisible);
   caption_->SetButtonSave(logic_.SaveVisible);
   caption_->SetRenameCaption(logic_.RenameAllowed);
+  // Task bars and window lists show the bar's caption too.
+  setWindowTitle(Q(logic_.Caption.empty() ? std::string("Database Filter") : logic_.Caption));
+  // The count stands at the bottom right; the label grows to the left with its text.
+  const int countRight = ui_->Label2->geometry().right();
   ui_->Label2->setText(Q(logic_.CountText));
+  const int countWidth = std::max(ui_->Label2->sizeHint().width(), 40);
+  ui_->Label2->setGeometry(countRight + 1 - countWidth, ui_->Label2->y(), countWidth, ui_->Label2->height());
+  ui_->helplabel->setFixedWidth(std::max(0, ui_->Label2->x() - 2 - ui_->helplabel->x()));
   const QString background = logic_.Editable ? QStringLiteral("#FFFFFF") : QStringLiteral("#C0C0C0");
   for (QTreeWidget* tree : {ui_->mktselection, ui_->iselection}) {
     tree->setEnabled(logic_.Editable);
-    tree->setStyleSheet(QStringLiteral("QTreeWidget { background: %1; }").arg(background));
+    // Black text on both backgrounds: the disabled grey would vanish on silver.
+    tree->setStyleSheet(QStringLiteral("QTreeWidget, QTreeWidget:disabled { background: %1; color: black; }")
+                            .arg(background));
   }
   // No marks at all until the settings were shown once (not ready).
   const bool marked = !logic_.IndexMarks.empty() || !logic_.SectorMarks.empty();
@@ -451,6 +491,16 @@ bool Tsetdata::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tsetdata::showEvent(QShowEvent* event) {
+  // The caption tables may have been read after the creation: the trees follow them.
+  if (ui_->mktselection->topLevelItemCount() != static_cast<int>(IndexLists.size()) ||
+      ui_->iselection->topLevelItemCount() != static_cast<int>(SectorNames.size())) {
+    FillTrees();
+    Redraw();
+  }
+  if (!placed_) {
+    placed_ = true;
+    if (!testAttribute(Qt::WA_Moved)) PlaceFirstTime();
+  }
   QWidget::showEvent(event);
   OnWindowVisibilityChanged.Raise(this);
 }

@@ -76,6 +76,7 @@ class Tsetdata : public QWidget {
 
  private:
   void FillTrees();
+  void PlaceFirstTime();
   void Redraw();
   void BuildSetDataBar();
   void StartDrag(QTreeWidget* tree);
@@ -92,6 +93,7 @@ class Tsetdata : public QWidget {
   QToolButton* haltItem_ = nullptr;
   QTreeWidget* pressedTree_ = nullptr;  // a drag may start from it
   QPoint pressPos_;
+  bool placed_ = false;  // the first showing places the window unless a stored place did
 };
 
 // The program's filter window: created (before the set-data operator, which shows the active
