@@ -914,6 +914,14 @@ QPrintPreviewDialog* Tactive_grid::PrintPreview() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QObject::destroyed, [printer] { delete printer; });
   connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { RenderPages(pr); });
+  // Closing the preview leaves no window active unless the table takes it back; the menu keys
+  // would then reach nothing.
+  connect(dialog, &QDialog::finished, this, [this] {
+    QWidget* top = window();
+    top->raise();
+    top->activateWindow();
+    ui->grid->setFocus();
+  });
   dialog->show();
   return dialog;
 }

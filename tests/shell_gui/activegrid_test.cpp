@@ -367,6 +367,9 @@ TEST_F(TableWindowTest, PrintPreviewAndDockedCaption) {
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->isVisible());
   preview->close();
+  QCoreApplication::processEvents();
+  // The table takes the activation back, so the menu keys reach a window again.
+  EXPECT_TRUE(w->isActiveWindow());
   // Docked: the caption bar stays, without moving, close and roll.
   QWidget host;
   w->setParent(&host);
