@@ -786,8 +786,17 @@ void TSource::SaveState() {
   SaveExplorerWindowText(RootIndex, FormCaption->WindowText());
 }
 
+void TSource::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  PlaceToolWindowFirstTime(this, RootIndex);
+}
+
 void TSource::LoadState() {
-  FormCaption->SetWindowText(LoadExplorerWindowText(RootIndex));
+  const std::string place = LoadExplorerWindowText(RootIndex);
+  if (!place.empty()) placed_ = true;  // a stored place wins over the first one
+  FormCaption->SetWindowText(place);
   if (!AutoReopenWindows || !std::filesystem::exists(ExpandedNodesFile(RootIndex))) return;
   for (const TSourceAddress& a : LoadExpandedNodes(RootIndex))
     if (QTreeWidgetItem* item = FindNode(a, false)) item->setExpanded(true);

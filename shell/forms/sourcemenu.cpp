@@ -1,7 +1,11 @@
 #include "shell/forms/sourcemenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QLinearGradient>
@@ -137,6 +141,27 @@ QPixmap CaptionBackground(TCaptionPicture picture) {
   grad.setColorAt(1, bottom);
   g.fillRect(p.rect(), grad);
   return p;
+}
+
+void PlaceToolWindowFirstTime(QWidget* window, int slot) {
+  if (window == nullptr) return;
+  const QWidget* master = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != window && w->objectName() == QLatin1String("Tmaster") && w->isVisible()) master = w;
+  if (master == nullptr) return;
+  // The main window's client area starts below its title; its menu bar takes the first rows.
+  constexpr int kBelowMenu = 80;
+  constexpr int kCascade = 30;
+  const QRect client = master->geometry();
+  QPoint place(client.left() + 40 + kCascade * slot, client.top() + kBelowMenu + kCascade * slot);
+  if (const QScreen* screen = master->screen()) {
+    const QRect area = screen->availableGeometry();
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - window->width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - window->height())));
+    // A screen too small to hold the window below the menu still must not put it on the menu.
+    place.setY(std::max(place.y(), std::min(client.top() + kBelowMenu, area.bottom() - 20)));
+  }
+  window->move(place);
 }
 
 }  // namespace quorin

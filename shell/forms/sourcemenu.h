@@ -11,6 +11,8 @@
 
 class QMenu;
 
+class QWidget;
+
 namespace quorin {
 
 class TQuickActions;
@@ -36,5 +38,10 @@ QIcon CaptionGlyph(int index);
 // Caption backgrounds: the blue panel, the grey one and the green one of an active table.
 enum class TCaptionPicture { Blue, Gray, Green };
 QPixmap CaptionBackground(TCaptionPicture picture);
+
+// Moves a tool window that has no stored place to a first place of its own: below the main
+// window's title and menu, cascaded by slot so that windows opened one after another do not
+// hide each other, and kept on the screen. Without a shown main window it stays where it is.
+void PlaceToolWindowFirstTime(QWidget* window, int slot);
 
 }  // namespace quorin
