@@ -143,6 +143,22 @@ QPixmap CaptionBackground(TCaptionPicture picture) {
   return p;
 }
 
+QIcon QuickActionGlyph(bool stop) {
+  QPixmap p(13, 13);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QColor(20, 60, 20));
+  g.setBrush(stop ? QColor(190, 40, 40) : QColor(40, 150, 60));
+  if (stop) {
+    g.drawRect(2, 2, 8, 8);
+  } else {
+    const QPointF play[3] = {{3, 1.5}, {11, 6.5}, {3, 11.5}};
+    g.drawPolygon(play, 3);
+  }
+  return QIcon(p);
+}
+
 void PlaceToolWindowFirstTime(QWidget* window, int slot) {
   if (window == nullptr) return;
   const QWidget* master = nullptr;

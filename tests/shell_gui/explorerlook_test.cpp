@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QToolBar>
 #include <set>
 
 #include "market_data/_tslist.h"
@@ -75,6 +76,28 @@ TEST_F(ExplorerLookTest, PopupMenuKeepsItsFrame) {
   EXPECT_EQ(a.pixel(0, 0), b.pixel(0, 0)) << "the explorer's menu lost its frame";
   EXPECT_EQ(a.pixel(a.width() / 2, a.height() - 2), b.pixel(b.width() / 2, b.height() - 2))
       << "the explorer's menu lost its background";
+}
+
+}  // namespace
+}  // namespace quorin::test
+
+namespace quorin::test {
+namespace {
+
+// The quick-action bar is too narrow for captions: each item is a picture with its whole
+// caption as the tooltip.
+TEST_F(ExplorerLookTest, QuickBarItemsArePicturesWithTheirCaptionsAsTips) {
+  TSource w(actions);
+  w.Init(0);
+  const QList<QAction*> items = w.QuickBar()->actions();
+  ASSERT_FALSE(items.isEmpty());
+  EXPECT_EQ(w.QuickBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  for (QAction* a : items) {
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    EXPECT_FALSE(a->toolTip().isEmpty());
+    EXPECT_FALSE(a->toolTip().contains(QLatin1Char('&'))) << a->toolTip().toStdString();
+    EXPECT_EQ(a->toolTip(), a->text().remove(QLatin1Char('&')));
+  }
 }
 
 }  // namespace
