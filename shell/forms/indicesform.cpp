@@ -1,4 +1,5 @@
 #include "shell/forms/indicesform.h"
+#include "shell/forms/sourcemenu.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -149,6 +150,10 @@ void TIndicesForm::closeEvent(QCloseEvent* event) {
 
 void TIndicesForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!placed_) {
+    placed_ = true;
+    if (pos() == QPoint(0, 0)) PlaceToolWindowFirstTime(this, 0);
+  }
   FormHide();
 }
 

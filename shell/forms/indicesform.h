@@ -57,6 +57,11 @@ class TIndicesForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose: hides
   void showEvent(QShowEvent* event) override;
+
+ private:
+  bool placed_ = false;  // placed once: a stored place or the first one
+
+ protected:
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

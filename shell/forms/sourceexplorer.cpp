@@ -207,11 +207,18 @@ TSource::TSource(TQuickActions& actions, QWidget* parent)
   quickmenu_ = new QToolBar(this);
   quickmenu_->setObjectName("quickmenu");
   quickmenu_->setFixedHeight(13 + 7);
-  quickmenu_->setStyleSheet("background: silver;");
+  // Scoped to the bar: a bare rule would also style its buttons' tooltips into grey boxes.
+  quickmenu_->setStyleSheet("QToolBar#quickmenu { background: silver; }");
+  // The bar is 30 pixels an item: pictures fit it, captions would be cut to fragments, so the
+  // captions are the buttons' tooltips.
+  quickmenu_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  quickmenu_->setIconSize(QSize(13, 13));
   quickmenu_->hide();
   for (int k = 0; k < StartStopActions.Count; ++k) {
     for (int a : {static_cast<int>(StartStopActions.GetItem(k)), StartStopActions.GetItem(k) + 1}) {
-      QAction* act = quickmenu_->addAction(CodePageToQString(QuickActionInfo(a).Caption));
+      QString caption = CodePageToQString(QuickActionInfo(a).Caption);
+      QAction* act = quickmenu_->addAction(QuickActionGlyph(IsStopActionOfPair(a)), caption);
+      act->setToolTip(caption.remove(QLatin1Char('&')));
       act->setVisible(false);
       connect(act, &QAction::triggered, this, [this, a] { actions_.Execute(a); });
     }
@@ -786,8 +793,17 @@ void TSource::SaveState() {
   SaveExplorerWindowText(RootIndex, FormCaption->WindowText());
 }
 
+void TSource::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  PlaceToolWindowFirstTime(this, RootIndex);
+}
+
 void TSource::LoadState() {
-  FormCaption->SetWindowText(LoadExplorerWindowText(RootIndex));
+  const std::string place = LoadExplorerWindowText(RootIndex);
+  if (!place.empty()) placed_ = true;  // a stored place wins over the first one
+  FormCaption->SetWindowText(place);
   if (!AutoReopenWindows || !std::filesystem::exists(ExpandedNodesFile(RootIndex))) return;
   for (const TSourceAddress& a : LoadExpandedNodes(RootIndex))
     if (QTreeWidgetItem* item = FindNode(a, false)) item->setExpanded(true);

@@ -98,6 +98,7 @@ class TSource : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;  // FormActivate / FormDeactivate
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void namesChange();
@@ -123,6 +124,7 @@ class TSource : public QWidget {
   TQuickActions& actions_;
   QToolBar* quickmenu_ = nullptr;
   QMenu* ListPop = nullptr;
+  bool placed_ = false;  // has a stored or a first place
   QTimer CheckMouseOverList;
   std::vector<int> shownItems_;
   bool listMode_ = false;

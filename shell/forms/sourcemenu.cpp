@@ -1,7 +1,11 @@
 #include "shell/forms/sourcemenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QLinearGradient>
@@ -137,6 +141,43 @@ QPixmap CaptionBackground(TCaptionPicture picture) {
   grad.setColorAt(1, bottom);
   g.fillRect(p.rect(), grad);
   return p;
+}
+
+QIcon QuickActionGlyph(bool stop) {
+  QPixmap p(13, 13);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QColor(20, 60, 20));
+  g.setBrush(stop ? QColor(190, 40, 40) : QColor(40, 150, 60));
+  if (stop) {
+    g.drawRect(2, 2, 8, 8);
+  } else {
+    const QPointF play[3] = {{3, 1.5}, {11, 6.5}, {3, 11.5}};
+    g.drawPolygon(play, 3);
+  }
+  return QIcon(p);
+}
+
+void PlaceToolWindowFirstTime(QWidget* window, int slot) {
+  if (window == nullptr) return;
+  const QWidget* master = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != window && w->objectName() == QLatin1String("Tmaster") && w->isVisible()) master = w;
+  if (master == nullptr) return;
+  // The main window's client area starts below its title; its menu bar takes the first rows.
+  constexpr int kBelowMenu = 80;
+  constexpr int kCascade = 30;
+  const QRect client = master->geometry();
+  QPoint place(client.left() + 40 + kCascade * slot, client.top() + kBelowMenu + kCascade * slot);
+  if (const QScreen* screen = master->screen()) {
+    const QRect area = screen->availableGeometry();
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - window->width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - window->height())));
+    // A screen too small to hold the window below the menu still must not put it on the menu.
+    place.setY(std::max(place.y(), std::min(client.top() + kBelowMenu, area.bottom() - 20)));
+  }
+  window->move(place);
 }
 
 }  // namespace quorin

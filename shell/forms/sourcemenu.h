@@ -11,6 +11,8 @@
 
 class QMenu;
 
+class QWidget;
+
 namespace quorin {
 
 class TQuickActions;
@@ -33,8 +35,15 @@ QIcon SourceKindIcon(int image);
 // 3 and 4 stay-on-top (on, off), 5 save, 6 add, 7 remove, 8 chart, 9 table, 10 restore,
 // 11 roll up, 12 roll down.
 QIcon CaptionGlyph(int index);
+// The quick-action bar's pictures: a start action's triangle, a stop action's square.
+QIcon QuickActionGlyph(bool stop);
 // Caption backgrounds: the blue panel, the grey one and the green one of an active table.
 enum class TCaptionPicture { Blue, Gray, Green };
 QPixmap CaptionBackground(TCaptionPicture picture);
+
+// Moves a tool window that has no stored place to a first place of its own: below the main
+// window's title and menu, cascaded by slot so that windows opened one after another do not
+// hide each other, and kept on the screen. Without a shown main window it stays where it is.
+void PlaceToolWindowFirstTime(QWidget* window, int slot);
 
 }  // namespace quorin

@@ -352,3 +352,47 @@ TEST_F(ExplorerProgramTest, TheStatusWindowShowsADownloadsProgress) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// Explorers left open are opened again at their places when the program starts once more.
+TEST_F(ExplorerProgramTest, OpenExplorersComeBackAtTheirPlacesAfterARestart) {
+  const std::vector<std::pair<const char*, int>> opened = {{"Action9", 0}, {"Action3", 3}};
+  std::vector<QPoint> places;
+  for (const auto& [action, root] : opened) {
+    Action(action)->trigger();
+    Pump();
+    TSource* e = ExplorerWindow(root);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->isVisible());
+    e->move(240 + 40 * root, 200 + 30 * root);
+    places.push_back(e->pos());
+  }
+  ASSERT_FALSE(ExplorerWindow(2)->isVisible());
+  Action("Action6")->trigger();  // Exit
+  for (int i = 0; i < 50 && !ShutdownDone(); ++i) Tick(100);
+  ASSERT_TRUE(ShutdownDone()) << "the program ended through Exit";
+  DisassembleProgram();
+  DrainPostedEvents();
+  SettingsIni.reset();
+  ResetSettingsGlobals();
+
+  SetProgramRoot(root_.Path());
+  SetScheduler(&scheduler_);
+  SetDialogs(&dialogs_);
+  const TStartupResult r = AssembleProgram({});
+  ASSERT_TRUE(r.Ok) << r.Error;
+  Tick(500);  // the half-second restore
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    SCOPED_TRACE(opened[i].first);
+    TSource* e = ExplorerWindow(opened[i].second);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isVisible()) << "the explorer is open again";
+    EXPECT_EQ(e->pos(), places[i]) << "at its place";
+  }
+  EXPECT_FALSE(ExplorerWindow(2)->isVisible()) << "a closed explorer stays closed";
+}
+
+}  // namespace
+}  // namespace quorin
