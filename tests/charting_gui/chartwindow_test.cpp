@@ -827,5 +827,28 @@ TEST_F(ChartWindowOnShippedRoot, TheStoredDrawingStyleReachesTheNewDrawings) {
   EXPECT_GE(DefaultDrawing.PenWidth, 1);
 }
 
+
+TEST_F(ChartWindowOnShippedRoot, KeyboardScrollingActsAtOnceAndDropsTheStaleHint) {
+  // End after a multiplier change and Home reaches the newest point without a click between.
+  Key(form, Qt::Key_PageDown);
+  ASSERT_EQ(W().groups.multiplier, 2);
+  Key(form, Qt::Key_PageUp);
+  ASSERT_EQ(W().groups.multiplier, 1);
+  Key(form, Qt::Key_Home);
+  ASSERT_EQ(W().scroll.Position, W().scroll.Min);
+  const int lastBefore = W().lastshown;
+  Key(form, Qt::Key_End);
+  EXPECT_EQ(W().scroll.Position, W().scroll.Max);
+  EXPECT_EQ(W().lastshown, W().DisplayedLast()) << "End did not redraw at the newest point";
+  EXPECT_GT(W().lastshown, lastBefore);
+  // A hint shown by a click goes when the keys move the view under it.
+  const int index = W().lastshown - 3;
+  Click(&form->PaneWidget(1), At(1, index, W().displayed.Close[static_cast<std::size_t>(index)]));
+  QLabel* hint = Tactive_chart::HintWindow();
+  ASSERT_TRUE(hint->isVisible());
+  Key(form, Qt::Key_Left);
+  EXPECT_FALSE(hint->isVisible());
+}
+
 }  // namespace
 }  // namespace quorin
