@@ -437,6 +437,8 @@ void Tactive_chart::ApplyWindowFlags() {
 void Tactive_chart::PlaceOnScreen() {
   if (placed_) return;
   placed_ = true;
+  // A place given before the window first shows (a stored one, restored at start-up) stays.
+  if (testAttribute(Qt::WA_Moved)) return;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect avail = screen->availableGeometry();
