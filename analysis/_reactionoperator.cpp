@@ -62,12 +62,6 @@ std::unique_ptr<TFixedWordList> NewList() {
 }
 
 // Whole seconds of the local time, 0..59.
-int CurrentSeconds() {
-  const long long ms = DateTimeToMilliseconds(Clock().NowLocal());
-  const long long inDay = ((ms % MillisecondsPerDay) + MillisecondsPerDay) % MillisecondsPerDay;
-  return static_cast<int>((inDay / 1000) % 60);
-}
-
 std::string TwoDigits(long long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 // The program's date (yyyy-mm-dd) and a 24-hour time.
@@ -347,8 +341,19 @@ void TReactionOperator::AlertMinuteTick() {
   ArmMinuteTimer();
 }
 
+// The next tick comes on the next whole minute, to the millisecond. A coarse timer may fire a
+// little before the minute it was armed for: a tick less than a second before a whole minute
+// counts as that minute's, so the next one waits for the minute after (else the downloads and
+// the snapshot would go out twice within a second).
+int MillisecondsToNextAlertMinute(long long msInDay) {
+  const int inMinute = static_cast<int>(((msInDay % 60000) + 60000) % 60000);
+  const int delay = 60000 - inMinute;
+  return delay < 1000 ? delay + 60000 : delay;
+}
+
 void TReactionOperator::ArmMinuteTimer() {
-  minuteTimer_.Start((60 - CurrentSeconds()) * 1000, [this] { AlertMinuteTick(); });
+  const long long ms = DateTimeToMilliseconds(Clock().NowLocal());
+  minuteTimer_.Start(MillisecondsToNextAlertMinute(ms), [this] { AlertMinuteTick(); });
 }
 
 void TReactionOperator::RequestAlertData() {
@@ -441,6 +446,7 @@ void TReactionOperator::SourceDeleted(TSourceAddress address) {
   TSourceAddress shown;
   if (Windows.DesignerNode && Windows.DesignerNode(shown) && SameSource(shown, address) && Windows.HideDesigner)
     Windows.HideDesigner();
+  if (Windows.SourceDeleted) Windows.SourceDeleted(address);
 }
 
 void TReactionOperator::GetChildCaption(TSourceAddress address, int index, std::string& caption, bool&) {

@@ -95,6 +95,8 @@ extern TSourceAddress DefaultReactionNode;
 extern std::array<texecutioninfo, ExecutionSlots> ExecutionQueue;
 extern int ExecutionTop;
 
+// The wait from a time (milliseconds) to the alerts' next minute tick.
+int MillisecondsToNextAlertMinute(long long msInDay);
 // The current time of day (fraction of a day) of the program's clock.
 double CurrentTimeOfDay();
 
@@ -134,6 +136,9 @@ struct TReactionWindowHooks {
   TSeam<void()> FreeConditionWriter{"TReactionOperator.Windows.FreeConditionWriter"};
   // The editors (condition writer, scan form, designer) receive this as their close callback.
   TSeam<void(std::function<void(const TSourceAddress&, bool)>)> SetCloseCallback{"TReactionOperator.Windows.SetCloseCallback"};
+  // A node under "Alerts" was deleted (an alert's decay or last firing renumbers the later
+  // ones): every editor holding an address follows it.
+  TSeam<void(const TSourceAddress& deleted)> SourceDeleted{"TReactionOperator.Windows.SourceDeleted"};
 };
 
 // Program-wide events whose slots the hub and the set-data operator declare; until then the

@@ -1,8 +1,12 @@
 #include "analysis/_systemoperator.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <thread>
 
+#include "analysis/_stockdata.h"
+#include "analysis/orderedpool.h"
 #include "market_data/SourceProvider.h"
 #include "market_data/_fundamental.h"
 #include "market_data/dataevents.h"
@@ -39,8 +43,31 @@ bool SystemSourceStocks(const TSourceAddress& source, TFixedWordList& stocks, st
   return ResolveSourceStocks(source, stocks, error);
 }
 
+namespace {
+
+// One stock's simulation as a worker leaves it: its position, its trades, and what it threw.
+struct TStockSimulation {
+  TPortfolioPosition Position;
+  TTransactionHistory History;
+  std::exception_ptr Error;
+};
+
+// Appends a stock's trades to the evaluation's log as long as the log has room, as the
+// simulation itself does when it writes into the log directly.
+void AppendTrades(TTransactionHistory& history, const TTransactionHistory& trades) {
+  for (int i = 0; i < trades.Count && history.Count < MaxTransactions; ++i)
+    AddTransaction(history, trades.Items[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
 void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, TStockPortfolio& portfolio,
                     const std::function<bool()>& stop, const TEvaluationProgress& progress) {
+  EvaluateSystem(system, source, portfolio, stop, progress, 0);
+}
+
+void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, TStockPortfolio& portfolio,
+                    const std::function<bool()>& stop, const TEvaluationProgress& progress, int workers) {
   auto stocks = std::make_unique<TFixedWordList>();
   stocks->Init();
   std::string error;
@@ -53,15 +80,46 @@ void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, 
   // when the editor saves during the evaluation.
   LoadDefinition(definition, DefinitionNode(system));
 
-  for (int k = 0; k < stocks->Count; ++k) {
-    const std::uint16_t stock = stocks->GetItem(k);
-    StatusWindowText.Set("Evaluating " + (StockDatabase ? StockSymbol(*StockDatabase, stock) : std::string()));
-    TPortfolioPosition position;
-    RunDefinition(definition, stock, position, history, false);
-    if (position.TradeCount >= 1) portfolio.SetPosition(stock, position);
-    if (progress) progress(k + 1, stocks->Count);
-    if (stop && stop()) break;
+  // The simulations run on the workers, each into a history of its own; this thread takes them
+  // in list order and does the rest, so the records, the log, the texts and the progress are
+  // those of a run on one thread.
+  MainThreadExecutor& executor = MainThreadExecutor::Instance();
+  // On the main thread the waits for a result let messages through, as the simulation itself
+  // does at every bar when it runs there.
+  std::function<void()> idle;
+  if (executor.IsMainThread())
+    idle = [&] {
+      executor.Drain();
+      if (SimulationHooks.ProcessWindowEvents) SimulationHooks.ProcessWindowEvents();
+    };
+  if (workers <= 0) {
+    // One per core, but no more stocks at once than the series cache (shared by every thread)
+    // has room for: beyond it the stocks in hand evict each other's series between bars and
+    // every bar computes them anew, which made 15 threads hardly faster than one.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    workers = std::min(cores, TIndicatorValueBuffer::Capacity - 2);
   }
+  RunInOrder<TStockSimulation>(
+      stocks->Count, workers,
+      [&](int k) {
+        TStockSimulation run;
+        try {
+          RunDefinition(definition, stocks->GetItem(k), run.Position, run.History, false);
+        } catch (...) {
+          run.Error = std::current_exception();
+        }
+        return run;
+      },
+      [&](int k, TStockSimulation& run) {
+        const std::uint16_t stock = stocks->GetItem(k);
+        StatusWindowText.Set("Evaluating " + (StockDatabase ? StockSymbol(*StockDatabase, stock) : std::string()));
+        if (run.Error) std::rethrow_exception(run.Error);
+        AppendTrades(history, run.History);
+        if (run.Position.TradeCount >= 1) portfolio.SetPosition(stock, run.Position);
+        if (progress) progress(k + 1, stocks->Count);
+        return !(stop && stop());
+      },
+      idle);
   SaveTransactions(history, SourceFileName(TradeLogNode(system), false));
   portfolio.SaveToFile(SourceFileName(SummaryNode(system), false));
 }

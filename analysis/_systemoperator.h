@@ -45,6 +45,11 @@ bool SystemSourceStocks(const TSourceAddress& source, TFixedWordList& stocks, st
 using TEvaluationProgress = std::function<void(int done, int count)>;
 void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, TStockPortfolio& portfolio,
                     const std::function<bool()>& stop, const TEvaluationProgress& progress = {});
+// The same on `workers` threads simulating the stocks (0: one per core, at most as many as the
+// series cache has room for), with results, files, texts and progress identical to a run on
+// one thread; a stop ends it after the stocks in hand.
+void EvaluateSystem(const TSourceAddress& system, const TSourceAddress& source, TStockPortfolio& portfolio,
+                    const std::function<bool()>& stop, const TEvaluationProgress& progress, int workers);
 
 class TSystemTestThread {
  public:

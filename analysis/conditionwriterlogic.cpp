@@ -1,5 +1,6 @@
 #include "analysis/conditionwriterlogic.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -22,6 +23,18 @@ std::vector<std::string> ConditionKeywords(int first, int last) {
     if (!word.empty()) words.push_back(word);
   }
   return words;
+}
+
+TFollowDeletion FollowSourceDeletion(TSourceAddress& held, const TSourceAddress& deleted) {
+  if (held.Scope != deleted.Scope || deleted.Depth == 0) return TFollowDeletion::Unchanged;
+  const int level = std::min<int>(deleted.Depth, MaxSourceDepth);
+  if (std::min<int>(held.Depth, MaxSourceDepth) < level) return TFollowDeletion::Unchanged;
+  for (int i = 0; i < level; ++i)
+    if (held.Path[i] != deleted.Path[i]) return TFollowDeletion::Unchanged;
+  if (held.Path[level] == deleted.Path[level]) return TFollowDeletion::Gone;
+  if (held.Path[level] < deleted.Path[level]) return TFollowDeletion::Unchanged;
+  held.Path[level] = static_cast<std::uint8_t>(held.Path[level] - 1);
+  return TFollowDeletion::Shifted;
 }
 
 std::string TConditionWriterLogic::DataFile() const {
@@ -86,12 +99,19 @@ void TConditionWriterLogic::Check(bool messages) {
     HintShown = false;
     return;
   }
+  // The lines hold together: the formula is currently true only when every line is, so one
+  // currently false line makes the whole false (1), whatever line comes last.
   int result = 1;
+  bool anyLine = false;
+  bool allTrue = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     std::string formula = lines[i];
-    result = CheckFormula(Stock, formula, false);
-    if (result == 0) {
+    const int line = CheckFormula(Stock, formula, false);
+    anyLine = true;
+    if (line != 2) allTrue = false;
+    result = anyLine && allTrue ? 2 : 1;
+    if (line == 0) {
       Status = messages ? "Line " + std::to_string(i + 1) + ": " + formula : std::string();
       StatusColor = TConditionColor::Red;
       SaveEnabled = false;
@@ -120,6 +140,22 @@ bool TConditionWriterLogic::Save() {
     OnFilterChanged.Raise(ParentSource(node_));
     return false;
   }
+  return true;
+}
+
+bool TConditionWriterLogic::SourceDeleted(const TSourceAddress& deleted) {
+  if (!hasNode_) return false;
+  if (FollowSourceDeletion(node_, deleted) != TFollowDeletion::Gone) return false;
+  // Its files are gone: nothing is saved or armed for it any more.
+  timer_.Stop();
+  hasNode_ = false;
+  SaveEnabled = false;
+  return true;
+}
+
+bool TConditionWriterLogic::SourceRenamed(const TSourceAddress& renamed) {
+  if (!hasNode_ || !FilterNode() || !SameSource(ParentSource(node_), renamed)) return false;
+  Caption = SourceCaption(renamed) + " Filter";
   return true;
 }
 

@@ -22,6 +22,12 @@ bool IsFilterConditionNode(const TSourceAddress& node);
 std::vector<std::string> ConditionKeywords(int first, int last);
 
 enum class TConditionOpen { Opened, AlreadyShown, Refused };
+
+// How an address an editor holds follows the deletion of a node: Unchanged, Shifted (a
+// sibling before it, or before one of its ancestors, went away and its files moved down one
+// place) or Gone (the node itself or one of its ancestors was deleted).
+enum class TFollowDeletion { Unchanged, Shifted, Gone };
+TFollowDeletion FollowSourceDeletion(TSourceAddress& held, const TSourceAddress& deleted);
 enum class TConditionColor { Green, Red };
 
 class TConditionWriterLogic {
@@ -40,6 +46,12 @@ class TConditionWriterLogic {
   bool Save();
   // The window closed: an alert is armed again through the close callback.
   void Closed();
+  // A node was deleted: the edited node follows the renumbering; true when the edited node
+  // itself went away (the writer then edits nothing and the window should hide).
+  bool SourceDeleted(const TSourceAddress& deleted);
+  // A node was renamed: true when the caption changed (a filter whose formula is open).
+  bool SourceRenamed(const TSourceAddress& renamed);
+  bool HasNode() const { return hasNode_; }
 
   const TSourceAddress& Node() const { return node_; }
   bool FilterNode() const { return IsFilterConditionNode(node_); }

@@ -90,9 +90,10 @@ bool TOrderEntry::Validate() {
   }
   OrderStock = static_cast<std::uint16_t>(stock);
   int shares = SharesOf(Fields.Shares);
-  // The lowest int cannot be negated for a sale.
-  if (shares == 0 || shares == std::numeric_limits<int>::min()) {
-    message_ = "Enter the number of shares";
+  // The count is a number of shares; the button decides the side. A negative count would
+  // turn Buy into a sale (and Sell into a purchase).
+  if (shares <= 0) {
+    message_ = shares == 0 ? "Enter the number of shares" : "The number of shares must be positive";
     return false;
   }
   if (!CheckPrice(Fields.Limit, Fields.LimitPrice, "limit", message_)) return false;

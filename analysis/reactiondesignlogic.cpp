@@ -1,5 +1,7 @@
 #include "analysis/reactiondesignlogic.h"
 
+#include "analysis/conditionwriterlogic.h"
+
 #include <algorithm>
 
 namespace quorin {
@@ -36,6 +38,14 @@ void TReactionDesignLogic::Fill(const TReactionDesignerState& state, TDesignerCh
 void TReactionDesignLogic::Changed(const void* sender) {
   State.Decay = std::clamp(State.Decay, 0, MaxReactionDecay);
   if (OnChange) OnChange(sender, State);
+}
+
+bool TReactionDesignLogic::SourceDeleted(const TSourceAddress& deleted) {
+  if (!hasNode_) return false;
+  if (FollowSourceDeletion(State.Node, deleted) != TFollowDeletion::Gone) return false;
+  hasNode_ = false;
+  OnChange = nullptr;
+  return true;
 }
 
 void TReactionDesignLogic::Closed() {

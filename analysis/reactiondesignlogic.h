@@ -26,6 +26,9 @@ class TReactionDesignLogic {
   // The window closed: the alert is armed again.
   void Closed();
   bool HasNode() const { return hasNode_; }
+  // A node was deleted: the shown event follows the renumbering; true when the event itself
+  // went away (the designer then shows nothing and should hide).
+  bool SourceDeleted(const TSourceAddress& deleted);
 
   TReactionDesignerState State;
   TDesignerChange OnChange;

@@ -1,5 +1,7 @@
 #include "analysis/scaneditorlogic.h"
 
+#include "analysis/conditionwriterlogic.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -72,7 +74,34 @@ void TScanEditorLogic::LoadCondition(int index, const std::function<std::optiona
     }
   }
   ShowCondition(index);
-  if (AlertNode() && EditorHandler) EditorHandler(ParentSource(Criteria), false);
+  if (AlertNode() && EditorHandler) {
+    EditorHandler(ParentSource(Criteria), false);
+    holding_ = true;
+    held_ = ParentSource(Criteria);
+  }
+}
+
+void TScanEditorLogic::SelectCriteria(const TSourceAddress& criteria) {
+  // Moving on from an alert's condition ends its editing: it is armed again, as the writer
+  // and the designer do, or it would stay disarmed for good.
+  if (holding_ && !(criteria.Path[0] == 3 && SameSource(ParentSource(criteria), held_))) {
+    holding_ = false;
+    if (EditorHandler) EditorHandler(held_, true);
+  }
+  Criteria = criteria;
+}
+
+void TScanEditorLogic::Hidden() {
+  holding_ = false;
+  if (AlertNode() && EditorHandler) EditorHandler(ParentSource(Criteria), true);
+}
+
+void TScanEditorLogic::SourceDeleted(const TSourceAddress& deleted) {
+  if (holding_ && FollowSourceDeletion(held_, deleted) == TFollowDeletion::Gone) holding_ = false;
+  if (FollowSourceDeletion(Criteria, deleted) == TFollowDeletion::Gone) {
+    Index = -1;
+    Enabled = false;
+  }
 }
 
 void TScanEditorLogic::ShowCondition(int index) {

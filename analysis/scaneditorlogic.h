@@ -34,6 +34,14 @@ class TScanEditorLogic {
 
   // The criteria node is under the root "Alerts" (first path index 3).
   bool AlertNode() const { return Criteria.Path[0] == 3; }
+  // The criteria node the next LoadCondition loads. An alert this editor holds disarmed is
+  // armed again when the editor moves on to another alert's (or a scan's) criteria.
+  void SelectCriteria(const TSourceAddress& criteria);
+  // The window hid: an alert's criteria are armed again.
+  void Hidden();
+  // A node was deleted: the criteria node (and the alert held disarmed) follow the
+  // renumbering; when the criteria node itself went away the controls are disabled.
+  void SourceDeleted(const TSourceAddress& deleted);
   // askNumber asks for a custom number still to be given (operand 0 or 1).
   void LoadCondition(int index, const std::function<std::optional<std::string>(int op)>& askNumber = {});
   void FillLists();
@@ -69,6 +77,11 @@ class TScanEditorLogic {
   std::string Caption;
   // The alert operator's handler (event node, active): loading arms, showing disarms, hiding arms.
   std::function<void(const TSourceAddress&, bool)> EditorHandler;
+
+ private:
+  // The alert event that LoadCondition disarmed and nothing has armed since.
+  bool holding_ = false;
+  TSourceAddress held_;
 };
 
 }  // namespace quorin

@@ -11,6 +11,8 @@
 
 namespace quorin {
 
+TSimulationHooks SimulationHooks;
+
 const char* const SystemModeTexts[SystemModeCount] = {"Bi - Directional", "Bi - Directional Reversal", "Long Only",
                                                       "Short Only"};
 const char* const BuyStyleTexts[EntryStyleCount] = {
@@ -192,7 +194,10 @@ void Simulate(const TSystemDefinition& def, std::uint16_t stock, TPortfolioPosit
   const bool onMainThread = executor.IsMainThread();
 
   for (int i = i0; i <= i1; ++i) {
-    if (onMainThread) executor.Drain();
+    if (onMainThread) {
+      executor.Drain();
+      if (SimulationHooks.ProcessWindowEvents) SimulationHooks.ProcessWindowEvents();
+    }
     const TSystemSignal signal = SignalDecision(
         def.Mode, position.Shares, marking, [&] { return ListHolds(def.BuyCriteria, stock, i); },
         [&] { return ListHolds(def.SellCriteria, stock, i); });

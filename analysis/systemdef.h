@@ -15,6 +15,7 @@
 #include "analysis/transactions.h"
 #include "market_data/portfolio.h"
 #include "market_data/sources.h"
+#include "platform/seams.h"
 
 namespace quorin {
 
@@ -106,6 +107,13 @@ TSystemSignal SignalDecision(int mode, std::int32_t pos, bool marking, const std
 std::int32_t TradeQuantity(int mode, TSystemSignal signal, std::uint16_t shares, std::int32_t pos);
 
 // ---- the simulation ----
+struct TSimulationHooks {
+  // On the main thread a run lets messages through at every bar: the executor's posted work
+  // and the window events, so the program keeps painting and answering during a long run.
+  TSeam<void()> ProcessWindowEvents{"SimulationHooks.ProcessWindowEvents"};
+};
+extern TSimulationHooks SimulationHooks;
+
 // Runs the definition (its lists already loaded) over the stock's bars at its timeframe:
 // position is cleared for the stock first, every trade is appended to history (the caller
 // clears it). A history that already holds 65,535 items takes no more, while the position

@@ -128,16 +128,21 @@ void BM_FilterWriteFullDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterWriteFullDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// Argument: the worker threads (0: as the program runs it, one per core up to the series
+// cache's room; 1: the run on one thread, for comparison in the same run against the same
+// floor; 15: one per core of the machine it was measured on, past that cap).
 void BM_SystemEvaluationOverList(benchmark::State& state) {
   ListData& d = Data();
   TStockPortfolio portfolio;
+  const int workers = static_cast<int>(state.range(0));
   Measure(state, kListStocks, [&] {
     ClearSeriesCache();
     ClearOHLCCache();
-    EvaluateSystem(d.system, d.list, portfolio, {});
+    EvaluateSystem(d.system, d.list, portfolio, {}, {}, workers);
   });
+  state.counters["workers"] = workers;
 }
-BENCHMARK(BM_SystemEvaluationOverList)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_SystemEvaluationOverList)->Arg(1)->Arg(15)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 void BM_PieStatisticFullDatabase(benchmark::State& state) {
   Data();

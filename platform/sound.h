@@ -3,6 +3,8 @@
 // Until one is installed nothing is played, so a logic routine never depends on audio.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace quorin {
@@ -17,6 +19,11 @@ class TSoundPlayer {
 // The process-wide player (never null). SetSoundPlayer(nullptr) brings back the silent one.
 TSoundPlayer& SoundPlayer();
 void SetSoundPlayer(TSoundPlayer* player);
+
+// The desktop's audio (the system's sound library when the program was built with it). A sound
+// that cannot be played (no audio device, a missing or unreadable file) stays silent and says
+// why in one line to trace (the program's trace log).
+std::unique_ptr<TSoundPlayer> NewDesktopSoundPlayer(std::function<void(const std::string& line)> trace);
 
 // Installs a player for a scope and puts the previous one back afterwards.
 class TScopedSoundPlayer {

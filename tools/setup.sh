@@ -8,6 +8,7 @@ PACKAGES=(
   libhowardhinnant-date-dev tzdata libcpp-httplib-dev
   fonts-dejavu-core fonts-liberation2 xvfb locales
   libssl-dev
+  libcanberra-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
   clang libclang-rt-14-dev
 )

@@ -1,8 +1,12 @@
 #include "analysis/forms/_conditionform.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QStringListModel>
+#include <QTextCursor>
 
 #include "platform/help.h"
 #include "ui__conditionform.h"
@@ -11,7 +15,37 @@ namespace quorin {
 
 namespace {
 QString Text(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+bool IsTokenEnd(QChar c) { return c.isSpace() || QStringLiteral("()[].").contains(c); }
 }  // namespace
+
+void TConditionHighlighter::SetKeywords(const std::vector<std::string>& keywords) {
+  keywords_.clear();
+  for (const std::string& k : keywords) keywords_ << Text(k);
+  rehighlight();
+}
+
+void TConditionHighlighter::highlightBlock(const QString& text) {
+  QTextCharFormat keyword;
+  keyword.setForeground(QColor(0, 0, 255));
+  QTextCharFormat number;
+  number.setForeground(QColor(0, 128, 128));
+  int i = 0;
+  const int n = static_cast<int>(text.size());
+  while (i < n) {
+    if (!text[i].isPrint() || text[i].isSpace()) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < n && text[j].isPrint() && !text[j].isSpace()) ++j;
+    const QString word = text.mid(i, j - i);
+    bool isNumber = false;
+    word.toDouble(&isNumber);
+    if (isNumber) setFormat(i, j - i, number);
+    else if (keywords_.contains(word, Qt::CaseInsensitive)) setFormat(i, j - i, keyword);
+    i = j;
+  }
+}
 
 TConditionForm::TConditionForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TConditionForm>()) {
   ui->setupUi(this);
@@ -24,6 +58,14 @@ TConditionForm::TConditionForm(QWidget* parent) : QDialog(parent), ui(std::make_
   connect(ui->closebut, &QPushButton::clicked, this, &TConditionForm::closebutClick);
   connect(ui->HelpB, &QPushButton::clicked, this, &TConditionForm::HelpBClick);
   logic_.OnChecked = [this] { ShowState(); };
+  highlight_ = new TConditionHighlighter(ui->conds->document());
+  proposalItems_ = new QStringListModel(this);
+  proposals_ = new QCompleter(proposalItems_, this);
+  proposals_->setWidget(ui->conds);
+  proposals_->setCaseSensitivity(Qt::CaseInsensitive);
+  proposals_->setCompletionMode(QCompleter::PopupCompletion);
+  proposals_->setMaxVisibleItems(4);
+  connect(proposals_, qOverload<const QString&>(&QCompleter::activated), this, &TConditionForm::InsertProposal);
 }
 
 TConditionForm::~TConditionForm() = default;
@@ -39,6 +81,11 @@ bool TConditionForm::EditCondition(const TSourceAddress& node) {
   ui->conds->setPlainText(Text(logic_.Text()));
   loading_ = false;
   setWindowTitle(Text(logic_.Caption));
+  // The keywords and the completion items are the node's words.
+  highlight_->SetKeywords(logic_.Keywords);
+  QStringList items;
+  for (const std::string& k : logic_.Keywords) items << Text(k);
+  proposalItems_->setStringList(items);
   ui->SetCondition->setText(Text(logic_.ButtonCaption));
   ui->closebut->setVisible(logic_.DiscardVisible);
   ShowState();
@@ -55,6 +102,14 @@ void TConditionForm::CheckConditions(bool messages) {
   ShowState();
 }
 
+void TConditionForm::SourceDeleted(const TSourceAddress& deleted) {
+  if (logic_.SourceDeleted(deleted)) hide();
+}
+
+void TConditionForm::SourceRenamed(const TSourceAddress& renamed) {
+  if (logic_.SourceRenamed(renamed)) setWindowTitle(Text(logic_.Caption));
+}
+
 void TConditionForm::ShowState() {
   ui->status->setText(Text(logic_.Status));
   QPalette p = ui->status->palette();
@@ -69,6 +124,42 @@ void TConditionForm::condsChange() {
   if (loading_) return;
   logic_.TextChanged(ui->conds->toPlainText().toLatin1().toStdString());
   ShowState();
+  Propose();
+}
+
+QString TConditionForm::WordBeforeCursor() const {
+  const QTextCursor cursor = ui->conds->textCursor();
+  const QString line = cursor.block().text();
+  int end = cursor.positionInBlock();
+  int start = end;
+  while (start > 0 && !IsTokenEnd(line[start - 1])) --start;
+  return line.mid(start, end - start);
+}
+
+void TConditionForm::Propose() {
+  if (!ui->conds->hasFocus() && !isVisible()) return;
+  const QString word = WordBeforeCursor();
+  if (word.isEmpty() || proposalItems_->rowCount() == 0) {
+    proposals_->popup()->hide();
+    return;
+  }
+  proposals_->setCompletionPrefix(word);
+  if (proposals_->completionCount() == 0 ||
+      (proposals_->completionCount() == 1 && proposals_->currentCompletion().compare(word, Qt::CaseInsensitive) == 0)) {
+    proposals_->popup()->hide();
+    return;
+  }
+  QRect at = ui->conds->cursorRect();
+  at.setWidth(262);
+  proposals_->complete(at);
+}
+
+void TConditionForm::InsertProposal(const QString& word) {
+  QTextCursor cursor = ui->conds->textCursor();
+  const int typed = static_cast<int>(WordBeforeCursor().size());
+  cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, typed);
+  cursor.insertText(word);
+  ui->conds->setTextCursor(cursor);
 }
 
 void TConditionForm::ValiTimerTimer() { CheckConditions(true); }

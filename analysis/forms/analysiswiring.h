@@ -5,15 +5,20 @@
 
 namespace quorin {
 
+
 class TConditionForm;
 class Tscanform;
 class Treactiondesigner;
 class Tpieform;
+class TSystemDefForm;
+class TSystemSummaryForm;
 
 extern TConditionForm* ConditionWriter;
 extern Tscanform* ScanEditor;
 extern Treactiondesigner* AlertDesigner;
 extern Tpieform* PieWindow;
+extern TSystemDefForm* SystemDefEditor;
+extern TSystemSummaryForm* SystemSummaryWindow;
 
 void CreateAnalysisWindows();
 void InstallAnalysisWiring();

@@ -16,6 +16,11 @@ void BindAlertEditors(TReactionWindowHooks& hooks, TConditionForm& writer, Tscan
   hooks.EditCondition = [&writer](const TSourceAddress& event) { return writer.EditCondition(event); };
   // The writer lives for the whole run: the operator only hides it at shutdown.
   hooks.FreeConditionWriter = [&writer] { writer.hide(); };
+  hooks.SourceDeleted = [&writer, &scanForm, &designer](const TSourceAddress& deleted) {
+    writer.SourceDeleted(deleted);
+    scanForm.Logic().SourceDeleted(deleted);
+    if (designer.Logic().SourceDeleted(deleted)) designer.hide();
+  };
   hooks.SetCloseCallback = [&writer, &scanForm, &designer](std::function<void(const TSourceAddress&, bool)> cb) {
     writer.Logic().CloseCallback = cb;
     scanForm.SetEditorHandler(cb);

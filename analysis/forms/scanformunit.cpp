@@ -1,5 +1,7 @@
 #include "analysis/forms/scanformunit.h"
 
+#include <QMouseEvent>
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -48,9 +50,40 @@ Tscanform::Tscanform(QWidget* parent)
   for (QComboBox* b : {ui->condbox1, ui->condbox2, ui->TimeFrameBox})
     connect(b, &QComboBox::activated, this, &Tscanform::condbox1Change);
   EnableControls(false);
+  SetActiveLook(false);
 }
 
 Tscanform::~Tscanform() = default;
+
+void Tscanform::SetActiveLook(bool active) {
+  const QColor colour = active ? QColor(255, 0, 0) : QColor(128, 128, 128);
+  for (QWidget* w : {static_cast<QWidget*>(ui->Label1), static_cast<QWidget*>(ui->TimeFrameBox)}) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    w->setPalette(p);
+  }
+}
+
+void Tscanform::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) SetActiveLook(isActiveWindow());
+  QWidget::changeEvent(event);
+}
+
+void Tscanform::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void Tscanform::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - dragOffset_);
+  else dragging_ = false;
+  QWidget::mouseMoveEvent(event);
+}
 
 QComboBox* Tscanform::Smooth(int op) const { return op == 0 ? ui->avbox1 : ui->avbox2; }
 QComboBox* Tscanform::Series(int op) const { return op == 0 ? ui->databox1 : ui->databox2; }
@@ -196,7 +229,7 @@ void Tscanform::showEvent(QShowEvent* event) {
 }
 
 void Tscanform::hideEvent(QHideEvent* event) {
-  if (logic_.AlertNode() && logic_.EditorHandler) logic_.EditorHandler(ParentSource(logic_.Criteria), true);
+  logic_.Hidden();
   OnWindowVisibilityChanged.Raise(static_cast<const void*>(this));
   QWidget::hideEvent(event);
 }

@@ -25,7 +25,7 @@ class Tscanform : public QWidget {
   ~Tscanform() override;
 
   // The criteria node must be set first (SetCriteria).
-  void SetCriteria(const TSourceAddress& criteria) { logic_.Criteria = criteria; }
+  void SetCriteria(const TSourceAddress& criteria) { logic_.SelectCriteria(criteria); }
   void LoadCondition(int index);
   void ShowCondition(int index);
   bool StoreCondition() { return logic_.StoreCondition(); }
@@ -38,6 +38,9 @@ class Tscanform : public QWidget {
   void SetEditorHandler(std::function<void(const TSourceAddress&, bool)> handler) {
     logic_.EditorHandler = std::move(handler);
   }
+
+  // Active: the timeframe label and box in red, else gray (the caption's look follows).
+  void SetActiveLook(bool active);
 
   Ui::Tscanform& Form() { return *ui; }
   TScanEditorLogic& Logic() { return logic_; }
@@ -55,6 +58,10 @@ class Tscanform : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  // The window has no title bar: it is dragged by its panel.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   QComboBox* Smooth(int op) const;
@@ -67,6 +74,8 @@ class Tscanform : public QWidget {
   std::unique_ptr<Ui::Tscanform> ui;
   TScanEditorLogic logic_;
   bool updating_ = false;
+  QPoint dragOffset_;
+  bool dragging_ = false;
 };
 
 }  // namespace quorin

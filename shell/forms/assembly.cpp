@@ -116,15 +116,8 @@ void Toggle(QWidget* w) {
 bool Visible(const QWidget* w) { return w != nullptr && w->isVisible(); }
 
 // ---- the sound player of the alerts ----
-class TProcessSoundPlayer : public TSoundPlayer {
- public:
-  void PlayAsync(const std::string& path) override {
-    // The desktop's player, detached: the alert does not wait for the sound.
-    if (!QProcess::startDetached(QStringLiteral("aplay"), {QStringLiteral("-q"), QString::fromStdString(path)}))
-      StatusText.Set("The sound " + path + " could not be played");
-  }
-};
-TProcessSoundPlayer soundPlayer;
+// The desktop's sound service; silent with a trace line where no audio device answers.
+std::unique_ptr<TSoundPlayer> desktopSound;
 
 // ---- show and hide of the tool windows reach the main window's menu checks ----
 class TVisibilityWatcher : public QObject {
@@ -643,7 +636,8 @@ TStartupResult AssembleProgram(const TCommandLine& line) {
   shutdownDone = false;
   pendingLauncher = {};
   SetSeamTraceWriter([](const std::string& text) { DebugLog(text); });
-  SetSoundPlayer(&soundPlayer);
+  if (!desktopSound) desktopSound = NewDesktopSoundPlayer([](const std::string& line) { DebugLog(line); });
+  SetSoundPlayer(desktopSound.get());
   // The about box's launcher is started only after the shutdown's saves (DisassembleProgram).
   SetProgramStarter([](const std::string& path, const std::vector<std::string>& args) {
     pendingLauncher = {true, path, args};

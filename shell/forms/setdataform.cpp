@@ -273,7 +273,13 @@ void FileWaitAlert(const TWaitAlert& alert) {
   reaction.Execution.Ref = alert.Ref;
   reaction.Decay = alert.DecayMinutes;
   TSourceAddress node;
-  CreateReactionNode(static_cast<std::uint16_t>(alert.Ref.Timeframe), alert.Name, reaction, 1, false, node);
+  try {
+    CreateReactionNode(static_cast<std::uint16_t>(alert.Ref.Timeframe), alert.Name, reaction, 1, false, node);
+  } catch (const ESourceError& e) {
+    // A full alerts folder: the download goes on, only the chart will not open by itself.
+    StatusText.Set(e.what());
+    return;
+  }
   auto stocks = std::make_unique<TFixedWordList>();
   stocks->Init();
   const std::string file = SourceFileName(ChildSource(node, 0), false);

@@ -48,6 +48,11 @@ TEST_F(ConditionWriterTest, AlertCheckCodes) {
       {"LASTCLOSE > 30", "Syntax OK (Currently True)", false, true},
       {"LASTCLOSE < 30", "Syntax OK (Currently False)", true, false},
       {"LASTCLOSE < 30\r\n\r\nnosuchname > 1", "Line 3: Unknown Operation", false, false},
+      // The lines hold together: one currently false line makes the whole formula false.
+      {"LASTCLOSE < 30\r\nLASTCLOSE > 30", "Syntax OK (Currently False)", true, false},
+      {"LASTCLOSE > 30\r\nLASTCLOSE < 30", "Syntax OK (Currently False)", true, false},
+      {"0\r\n1", "Syntax OK (Currently False)", true, false},
+      {"1\r\n\r\nLASTCLOSE > 30", "Syntax OK (Currently True)", false, true},
   };
   TConditionWriterLogic w;
   ASSERT_EQ(w.Open(alert_, false), TConditionOpen::Opened);
@@ -130,6 +135,62 @@ TEST_F(ConditionWriterTest, SecondNodeRefusedWhileFormulaInvalid) {
   EXPECT_EQ(w.Open(filter_, true), TConditionOpen::Opened);
   EXPECT_EQ(ReadTextFile(SourceFileName(ChildSource(alert_, 2), false)), "LASTCLOSE > 2");
   EXPECT_EQ(armed, std::vector<std::string>{SourceToText(alert_)});  // the saved alert is armed again
+}
+
+TEST(FollowSourceDeletionTest, HeldAddressFollowsTheRenumbering) {
+  struct Case {
+    std::vector<std::uint8_t> held, deleted, after;
+    TFollowDeletion result;
+  };
+  const std::vector<Case> cases = {
+      {{3, 0, 2}, {3, 0, 0}, {3, 0, 1}, TFollowDeletion::Shifted},        // an earlier sibling
+      {{3, 0, 2, 2}, {3, 0, 1}, {3, 0, 1, 2}, TFollowDeletion::Shifted},  // an ancestor's sibling
+      {{3, 0, 2}, {3, 0, 2}, {3, 0, 2}, TFollowDeletion::Gone},
+      {{3, 0, 2, 2}, {3, 0, 2}, {3, 0, 2, 2}, TFollowDeletion::Gone},     // its ancestor
+      {{3, 0, 2}, {3, 0, 5}, {3, 0, 2}, TFollowDeletion::Unchanged},      // a later sibling
+      {{3, 0, 2}, {3, 1, 0}, {3, 0, 2}, TFollowDeletion::Unchanged},      // another branch
+      {{3, 0}, {3, 0, 0}, {3, 0}, TFollowDeletion::Unchanged},            // a child of it
+  };
+  for (const Case& c : cases) {
+    TSourceAddress held = test::UserNode(c.held);
+    SCOPED_TRACE(SourceToText(held) + " after deleting " + SourceToText(test::UserNode(c.deleted)));
+    EXPECT_EQ(FollowSourceDeletion(held, test::UserNode(c.deleted)), c.result);
+    EXPECT_EQ(SourceToText(held), SourceToText(test::UserNode(c.after)));
+  }
+}
+
+TEST_F(ConditionWriterTest, EditedAlertFollowsAnEarlierDeletionAndSavesAtItsNewPlace) {
+  const TSourceAddress second = test::UserNode({3, 0, 1});
+  const TSourceAddress first = test::UserNode({3, 0, 0});
+  TConditionWriterLogic w;
+  std::vector<std::string> armed;
+  w.CloseCallback = [&](const TSourceAddress& a, bool active) {
+    if (active) armed.push_back(SourceToText(a));
+  };
+  ASSERT_EQ(w.Open(second, false), TConditionOpen::Opened);
+  EXPECT_FALSE(w.SourceDeleted(first));
+  EXPECT_EQ(SourceToText(w.Node()), SourceToText(first));
+  w.SetText("LASTCLOSE > 2");
+  EXPECT_TRUE(w.Save());
+  EXPECT_EQ(ReadTextFile(SourceFileName(ChildSource(first, 2), false)), "LASTCLOSE > 2");
+  EXPECT_FALSE(FileExists(SourceFileName(ChildSource(second, 2), false))) << "no stray file at the old place";
+  w.Closed();
+  EXPECT_EQ(armed, std::vector<std::string>{SourceToText(first)});
+  // The edited node itself deleted: nothing is saved or armed for it.
+  armed.clear();
+  ASSERT_EQ(w.Open(second, false), TConditionOpen::Opened);
+  EXPECT_TRUE(w.SourceDeleted(second));
+  EXPECT_FALSE(w.Save());
+  w.Closed();
+  EXPECT_TRUE(armed.empty());
+}
+
+TEST_F(ConditionWriterTest, RenamedFilterRenamesTheCaption) {
+  TConditionWriterLogic w;
+  ASSERT_EQ(w.Open(filter_, false), TConditionOpen::Opened);
+  EXPECT_FALSE(w.SourceRenamed(alert_));
+  EXPECT_TRUE(w.SourceRenamed(ParentSource(filter_)));
+  EXPECT_EQ(w.Caption, SourceCaption(ParentSource(filter_)) + " Filter");
 }
 
 }  // namespace

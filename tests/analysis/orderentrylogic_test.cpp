@@ -100,6 +100,28 @@ TEST_F(OrderEntryTest, FieldsReachOrderEnteredWithTheirValues) {
   EXPECT_EQ(OrderStock, 1);
 }
 
+TEST_F(OrderEntryTest, TheButtonDecidesTheSide) {
+  struct Case {
+    const char* shares;
+    bool sell;
+    bool entered;
+    std::int32_t orderShares;
+  };
+  const std::vector<Case> cases = {
+      {"100", false, true, 100},  {"100", true, true, -100},
+      {"-100", false, false, 0},  {"-100", true, false, 0},  // a negative count never flips the side
+      {" 7 ", false, true, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shares) + (c.sell ? " sell" : " buy"));
+    orders.clear();
+    entry.Fields = {"IBM", c.shares, false, false, "", ""};
+    EXPECT_EQ(entry.Enter(c.sell), c.entered);
+    ASSERT_EQ(orders.size(), c.entered ? 1u : 0u);
+    if (c.entered) EXPECT_EQ(orders[0].Shares, c.orderShares);
+  }
+}
+
 TEST_F(OrderEntryTest, InvalidEntriesAreRefusedWithAMessage) {
   struct Case {
     const char* name;
@@ -112,7 +134,8 @@ TEST_F(OrderEntryTest, InvalidEntriesAreRefusedWithAMessage) {
       {"no symbol", {" ", "100", false, false, "", ""}, "Enter a symbol"},
       {"zero shares", {"IBM", "0", false, false, "", ""}, "Enter the number of shares"},
       {"text shares", {"IBM", "ten", false, false, "", ""}, "Enter the number of shares"},
-      {"lowest int", {"IBM", "-2147483648", false, false, "", ""}, "Enter the number of shares"},
+      {"lowest int", {"IBM", "-2147483648", false, false, "", ""}, "The number of shares must be positive"},
+      {"negative shares", {"IBM", "-100", false, false, "", ""}, "The number of shares must be positive"},
       {"empty limit", {"IBM", "100", false, true, "", ""}, "Enter a limit price"},
       {"unreadable limit", {"IBM", "100", false, true, "", "12x"}, "The limit price \"12x\" is no price"},
       {"zero limit", {"IBM", "100", false, true, "", "0"}, "The limit price must be above 0"},

@@ -75,5 +75,32 @@ TEST_F(ReactionDesignTest, ToggleWritesAtOnceAndCloseArms) {
   EXPECT_EQ(stored.Execution.Actions, 1);
 }
 
+TEST_F(ReactionDesignTest, ShownEventFollowsAnEarlierDeletion) {
+  struct Case {
+    std::vector<std::uint8_t> deleted;
+    std::string node;  // afterwards; empty: the designer shows nothing
+  };
+  const std::vector<Case> cases = {
+      {{3, 0, 0}, SourceToText(test::UserNode({3, 0, 1}))},
+      {{3, 0, 3}, SourceToText(test::UserNode({3, 0, 2}))},
+      {{3, 0, 2}, ""},
+      {{3, 1, 0}, SourceToText(test::UserNode({3, 0, 2}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SourceToText(test::UserNode(c.deleted)));
+    TReactionDesignLogic d;
+    std::vector<std::string> armed;
+    d.CloseCallback = [&](const TSourceAddress& a, bool) { armed.push_back(SourceToText(a)); };
+    treaction r;
+    InitReaction(r, false);
+    d.Fill(ReactionToDesignerState(test::UserNode({3, 0, 2}), "Reaction to E", r), nullptr);
+    EXPECT_EQ(d.SourceDeleted(test::UserNode(c.deleted)), c.node.empty());
+    EXPECT_EQ(d.HasNode(), !c.node.empty());
+    if (d.HasNode()) EXPECT_EQ(SourceToText(d.State.Node), c.node);
+    d.Closed();
+    EXPECT_EQ(armed, c.node.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.node});
+  }
+}
+
 }  // namespace
 }  // namespace quorin

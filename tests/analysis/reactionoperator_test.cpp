@@ -279,6 +279,44 @@ TEST_F(ReactionTest, DecayDeletesTheEventAtTheFirstEvaluationAfterItsTime) {
   EXPECT_EQ(ExecutionTop, -1);
 }
 
+TEST(AlertMinuteTest, NextTickWaitsForTheNextWholeMinuteOnce) {
+  struct Case {
+    long long at;  // milliseconds into the day
+    int wait;
+  };
+  const std::vector<Case> cases = {
+      {10 * 3600000LL, 60000},              // on the minute
+      {10 * 3600000LL + 15000, 45000},      // 10:00:15
+      {10 * 3600000LL + 59500, 60500},      // half a second early: the minute after
+      {10 * 3600000LL + 59990, 60010},      // a coarse timer 10 ms early
+      {10 * 3600000LL + 58999, 1001},       // just over a second before
+      {10 * 3600000LL + 10, 59990},         // a little late
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(MillisecondsToNextAlertMinute(c.at), c.wait);
+  }
+}
+
+TEST_F(ReactionTest, EarlyMinuteTickDoesNotTickAgainWithinTheSecond) {
+  AlertAutoRefresh = true;
+  const TSourceAddress price = Event("Always", 0, 9, {0, 2});
+  SaveLines(SourceFileName(ChildSource(price, 2), false), {"1"});
+  std::vector<std::vector<std::uint16_t>> snapshots;
+  OnFetchSnapshot.Bind(this, [&](const TWordList& l) { snapshots.push_back(l.Items); });
+  Op();
+  clock_.SetUtc(At(10, 0, 59) + 0.99 / 86400.0);  // the first tick comes 10 ms before 10:01
+  scheduler_.Advance(1);
+  ASSERT_EQ(snapshots.size(), 1u);
+  clock_.SetUtc(At(10, 1, 0) + 0.99 / 86400.0);
+  scheduler_.Advance(1000);
+  EXPECT_EQ(snapshots.size(), 1u) << "ticked twice around one whole minute";
+  clock_.SetUtc(At(10, 2));
+  scheduler_.Advance(59010);
+  EXPECT_EQ(snapshots.size(), 2u);
+  AlertAutoRefresh = false;
+}
+
 TEST_F(ReactionTest, MinuteTickComesOnTheWholeMinuteAndNeverFires) {
   AlertAutoRefresh = true;
   const TSourceAddress price = Event("Always", 0, 9, {0, 2});

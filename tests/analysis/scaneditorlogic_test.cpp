@@ -143,5 +143,67 @@ TEST_F(ScanEditorTest, NumberToBeGivenIsAskedAndAlertHandlerCalled) {
   EXPECT_EQ(handler, (std::vector<bool>{true, false}));
 }
 
+// Two alerts' criteria and a scan's: (event, active) as the handler heard them.
+class ScanEditorAlertsTest : public test::OperatorRootTest {
+ protected:
+  void SetUp() override {
+    OperatorRootTest::SetUp();
+    TCriteriaList list;
+    ClearCriteria(list);
+    list.Count = 1;
+    list.Conditions[0] = ClearedCondition();
+    for (const TSourceAddress& c : {first_, second_, scan_}) SaveCriteria(list, SourceFileName(c, false));
+    editor_.EditorHandler = [this](const TSourceAddress& a, bool active) {
+      heard.push_back(SourceToText(a) + (active ? " on" : " off"));
+    };
+  }
+  void Load(const TSourceAddress& criteria) {
+    editor_.SelectCriteria(criteria);
+    editor_.LoadCondition(0);
+  }
+  const TSourceAddress first_ = test::UserNode({3, 1, 0, 2});
+  const TSourceAddress second_ = test::UserNode({3, 1, 1, 2});
+  const TSourceAddress scan_ = test::UserNode({1, 0, 0, 1});
+  TScanEditorLogic editor_;
+  std::vector<std::string> heard;
+};
+
+TEST_F(ScanEditorAlertsTest, MovingOnArmsThePreviousAlertAgain) {
+  const std::string e1 = SourceToText(ParentSource(first_)), e2 = SourceToText(ParentSource(second_));
+  struct Case {
+    TSourceAddress next;
+    std::vector<std::string> heard;  // after loading first_, then next
+  };
+  const std::vector<Case> cases = {
+      {second_, {e1 + " on", e1 + " off", e1 + " on", e2 + " on", e2 + " off"}},
+      {scan_, {e1 + " on", e1 + " off", e1 + " on"}},
+      {first_, {e1 + " on", e1 + " off", e1 + " on", e1 + " off"}},  // the same alert again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SourceToText(c.next));
+    heard.clear();
+    editor_.Hidden();
+    heard.clear();
+    Load(first_);
+    Load(c.next);
+    EXPECT_EQ(heard, c.heard);
+  }
+}
+
+TEST_F(ScanEditorAlertsTest, CriteriaFollowAnEarlierDeletion) {
+  Load(second_);
+  editor_.SourceDeleted(ParentSource(first_));
+  EXPECT_EQ(SourceToText(editor_.Criteria), SourceToText(first_));
+  EXPECT_TRUE(editor_.Enabled);
+  heard.clear();
+  editor_.Hidden();
+  EXPECT_EQ(heard, std::vector<std::string>{SourceToText(ParentSource(first_)) + " on"});
+  // The edited alert itself deleted: the controls are disabled.
+  Load(first_);
+  editor_.SourceDeleted(ParentSource(first_));
+  EXPECT_FALSE(editor_.Enabled);
+  EXPECT_EQ(editor_.Index, -1);
+}
+
 }  // namespace
 }  // namespace quorin

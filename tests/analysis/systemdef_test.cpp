@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,6 +290,28 @@ TEST_F(SystemTest, RunsGiveTheTradesOfEachMode) {
     EXPECT_NEAR(position.Cost, c.cost, 1e-9);
     EXPECT_EQ(position.Date, c.trades.back().date);
   }
+}
+
+TEST_F(SystemTest, AMainThreadRunLetsWindowEventsThroughAtEveryBar) {
+  StoreCrossing(system_, Rules(0));
+  int pumped = 0;
+  const auto saved = SimulationHooks.ProcessWindowEvents;
+  SimulationHooks.ProcessWindowEvents = [&] { ++pumped; };
+  TPortfolioPosition position;
+  TTransactionHistory history;
+  RunSystem(DefinitionNode(system_), AAA, position, history, false);
+  SimulationHooks.ProcessWindowEvents = saved;
+  EXPECT_GE(pumped, 10) << "the window events were not let through during the run";
+  // On another thread the run never touches the windows.
+  pumped = 0;
+  SimulationHooks.ProcessWindowEvents = [&] { ++pumped; };
+  std::thread([&] {
+    TPortfolioPosition p;
+    TTransactionHistory h;
+    RunSystem(DefinitionNode(system_), AAA, p, h, false);
+  }).join();
+  SimulationHooks.ProcessWindowEvents = saved;
+  EXPECT_EQ(pumped, 0);
 }
 
 TEST_F(SystemTest, MarkingDatesTradesAtTheSignalBarAndTheNewestBarNeverFills) {

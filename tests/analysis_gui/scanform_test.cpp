@@ -102,3 +102,36 @@ TEST_F(ScanFormTest, EditsThroughTheBoxes) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+void SendMouse(QWidget& w, QEvent::Type type, QPoint local, Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(local), QPointF(w.mapToGlobal(local)), Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &e);
+}
+
+TEST(ScanFormWindow, DraggedByItsPanelAndColouredByActivation) {
+  Tscanform form;
+  form.show();
+  form.move(100, 100);
+  const QPoint before = form.pos();
+  SendMouse(form, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton);
+  SendMouse(form, QEvent::MouseMove, QPoint(34, 24), Qt::LeftButton);
+  SendMouse(form, QEvent::MouseButtonRelease, QPoint(34, 24), Qt::NoButton);
+  EXPECT_EQ(form.pos() - before, QPoint(30, 20));
+
+  struct Case {
+    bool active;
+    QColor colour;
+  };
+  for (const Case& c : {Case{true, QColor(255, 0, 0)}, Case{false, QColor(128, 128, 128)}}) {
+    SCOPED_TRACE(c.active);
+    form.SetActiveLook(c.active);
+    EXPECT_EQ(test::Child<QLabel>(form, "Label1")->palette().color(QPalette::WindowText), c.colour);
+    EXPECT_EQ(test::Child<QComboBox>(form, "TimeFrameBox")->palette().color(QPalette::Text), c.colour);
+  }
+}
+
+}  // namespace
+}  // namespace quorin
