@@ -437,6 +437,8 @@ void Tactive_chart::ApplyWindowFlags() {
 void Tactive_chart::PlaceOnScreen() {
   if (placed_) return;
   placed_ = true;
+  // A place given before the window first shows (a stored one, restored at start-up) stays.
+  if (testAttribute(Qt::WA_Moved)) return;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect avail = screen->availableGeometry();
@@ -482,9 +484,14 @@ void Tactive_chart::ShowControls() {
   {
     // The logic set the range itself; only the user's moves are reported back.
     QSignalBlocker block(ui->scroll);
+    const int before = ui->scroll->value();
     ui->scroll->setRange(w.scroll.Min, w.scroll.Max);
     ui->scroll->setValue(w.scroll.Position);
     ui->scroll->setEnabled(w.scroll.Enabled);
+    // The bar moved by the logic's hand is the change event a multiplier change waits for to
+    // clear its skip flag; blocked here, it would instead swallow the user's next scroll (End
+    // after PgUp did nothing).
+    if (ui->scroll->value() != before && logic_->w.skipscroll) logic_->w.skipscroll = 0;
   }
   const int top = PaneTop();
   const int bottom = height() - BottomPanelHeight;
@@ -584,6 +591,15 @@ bool Tactive_chart::HandleKey(QKeyEvent* event, bool press) {
     return false;
   }
   if (key == TChartKey::Other) return false;
+  // A key that moves or zooms the view leaves the data hint naming a bar no longer under the
+  // mouse: it goes.
+  switch (key) {
+    case TChartKey::Left: case TChartKey::Right: case TChartKey::Up: case TChartKey::Down:
+    case TChartKey::End: case TChartKey::Home: case TChartKey::PageUp: case TChartKey::PageDown:
+      if (logic_->w.ReleaseHint) logic_->w.ReleaseHint();
+      break;
+    default: break;
+  }
   FormKeyDown(*logic_, key, event->modifiers() & Qt::ControlModifier);
   if (logic_->w.ZoomErEnabled && !ZoomEr.isActive()) ZoomEr.start();
   Sync();
@@ -601,6 +617,7 @@ void Tactive_chart::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void Tactive_chart::wheelEvent(QWheelEvent* event) {
+  if (logic_->w.ReleaseHint) logic_->w.ReleaseHint();  // the zoom moves the bar under the mouse
   if (event->angleDelta().y() < 0) FormMouseWheelDown(logic_->w);
   else FormMouseWheelUp(logic_->w);
   Sync();

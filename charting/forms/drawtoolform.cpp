@@ -1,7 +1,10 @@
 #include "charting/forms/drawtoolform.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -95,6 +98,14 @@ void Tdrawtoolform::SetDrawingActions(const QList<QAction*>& actions) {
     if (a->toolTip().isEmpty()) a->setToolTip(a->text().remove('&'));
     ui->ActionToolBar1->addAction(a);
   }
+  // All seven kinds side by side: with the style's larger icons the bar would hide the last
+  // ones behind its extension button. The bar keeps clear of the picture at the top row.
+  QToolBar* bar = ui->ActionToolBar1;
+  bar->setIconSize(QSize(16, 16));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  const int room = ui->Image1->x() - bar->x() - 2;
+  bar->resize(std::min(bar->sizeHint().width(), room), bar->height());
 }
 
 TDrawStyleControls Tdrawtoolform::Controls() const {
@@ -121,7 +132,11 @@ void Tdrawtoolform::SetControls(const TDrawStyleControls& c) {
   ui->penstyle->setCurrentIndex(c.PenStyle);
   ui->penwidth->setCurrentIndex(c.PenWidthIndex);
   ui->fontcolor->SetColor(c.FontColor);
-  ui->fontname->setCurrentIndex(c.FontName.empty() ? -1 : ui->fontname->findText(QString::fromLatin1(c.FontName)));
+  int font = c.FontName.empty() ? -1 : ui->fontname->findText(QString::fromLatin1(c.FontName));
+  // A font name this screen lacks is drawn in the family the system puts in its place: the box
+  // names that one rather than showing nothing.
+  if (font < 0) font = ui->fontname->findText(QFontInfo(QFont(QString::fromLatin1(DrawFont.Name))).family());
+  ui->fontname->setCurrentIndex(font);
   ui->fontsize->SetFontName(DrawFont.Name);
   ui->fontsize->setEditText(QString::fromStdString(c.FontSizeText));
   ui->bold->setChecked(c.Bold);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QShortcut>
@@ -15,6 +16,7 @@
 #include "market_data/dataevents.h"
 #include "market_data/paths.h"
 #include "market_data/windowevents.h"
+#include "platform/help.h"
 #include "ui_indicatorform.h"
 
 namespace quorin {
@@ -87,6 +89,16 @@ Tindicators::Tindicators(QWidget* parent) : QWidget(parent), ui(std::make_unique
   connect(ui->Button4, &QPushButton::clicked, this, &Tindicators::Button4Click);
   connect(ui->Button5, &QPushButton::clicked, this, &Tindicators::Button5Click);
   FormCreate();
+}
+
+void Tindicators::keyReleaseEvent(QKeyEvent* event) {
+  // A key a child control does not take comes up to the dialog.
+  if (event->key() == Qt::Key_F1) {
+    ShowHelpTopic(HelpTopic);
+    event->accept();
+    return;
+  }
+  QWidget::keyReleaseEvent(event);
 }
 
 Tindicators::~Tindicators() {

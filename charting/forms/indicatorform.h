@@ -40,6 +40,8 @@ class Tindicators : public QWidget {
   // The parameter controls as the logic sees them, and back.
   TIndicatorControls ReadControls() const;
   void WriteControls(const TIndicatorControls& c);
+  // The dialog's help topic, opened by F1 wherever the focus is inside the dialog.
+  static constexpr const char* HelpTopic = "html/2chart0.htm";
 
  public slots:
   void FormCreate();
@@ -61,6 +63,9 @@ class Tindicators : public QWidget {
   void ListBox1DblClick();
   void Button4Click();
   void Button5Click();
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void EnableControls(bool on, int kind = -1);

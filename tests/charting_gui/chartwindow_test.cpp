@@ -827,5 +827,59 @@ TEST_F(ChartWindowOnShippedRoot, TheStoredDrawingStyleReachesTheNewDrawings) {
   EXPECT_GE(DefaultDrawing.PenWidth, 1);
 }
 
+
+TEST_F(ChartWindowOnShippedRoot, KeyboardScrollingActsAtOnceAndDropsTheStaleHint) {
+  // End after a multiplier change and Home reaches the newest point without a click between.
+  Key(form, Qt::Key_PageDown);
+  ASSERT_EQ(W().groups.multiplier, 2);
+  Key(form, Qt::Key_PageUp);
+  ASSERT_EQ(W().groups.multiplier, 1);
+  Key(form, Qt::Key_Home);
+  ASSERT_EQ(W().scroll.Position, W().scroll.Min);
+  const int lastBefore = W().lastshown;
+  Key(form, Qt::Key_End);
+  EXPECT_EQ(W().scroll.Position, W().scroll.Max);
+  EXPECT_EQ(W().lastshown, W().DisplayedLast()) << "End did not redraw at the newest point";
+  EXPECT_GT(W().lastshown, lastBefore);
+  // A hint shown by a click goes when the keys move the view under it.
+  const int index = W().lastshown - 3;
+  Click(&form->PaneWidget(1), At(1, index, W().displayed.Close[static_cast<std::size_t>(index)]));
+  QLabel* hint = Tactive_chart::HintWindow();
+  ASSERT_TRUE(hint->isVisible());
+  Key(form, Qt::Key_Left);
+  EXPECT_FALSE(hint->isVisible());
+}
+
+
+TEST_F(ChartWindowOnShippedRoot, EverySeriesOfThePricePaneLiesInsideItsPlot) {
+  QListWidget* list = nullptr;
+  QListWidgetItem* bands = DialogItem("Bollinger Bands", &list);
+  ASSERT_NE(bands, nullptr);
+  list->setCurrentItem(bands);
+  ASSERT_TRUE(form->DropOnPane(&form->PaneWidget(1), list, nullptr));
+  // At the newest points, at the oldest ones (where the bands begin) and with two bars a point.
+  for (int key : {0, static_cast<int>(Qt::Key_Home), static_cast<int>(Qt::Key_PageDown), static_cast<int>(Qt::Key_End)}) {
+    if (key != 0) Key(form, key);
+    Render(1);
+    TChart& pane = Chart(1);
+    int checked = 0;
+    for (auto& series : pane.Series) {
+      auto* line = dynamic_cast<TValueSeries*>(series.get());
+      if (!line || !line->Values) continue;
+      for (int i = std::max(W().firstshown, 0); i <= W().lastshown; ++i) {
+        const double v = line->Values[i];
+        if (v == 0) continue;
+        const int y = pane.ValueToY(line->Scale, v);
+        ++checked;
+        if (y < pane.PlotTop() || y > pane.PlotBottom()) {
+          Keep(form->grab().toImage(), "chart_series_outside_plot");
+          FAIL() << "after key " << key << ": series " << series->Tag << " point " << i << " value " << v << " at y " << y;
+        }
+      }
+    }
+    EXPECT_GT(checked, 0) << key;
+  }
+}
+
 }  // namespace
 }  // namespace quorin

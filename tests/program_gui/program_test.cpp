@@ -49,6 +49,7 @@
 #include "platform/help.h"
 #include "platform/scheduler.h"
 #include "platform/seams.h"
+#include "shell/CustomCaption.h"
 #include "shell/forms/CustomCaption.h"
 #include "shell/forms/_about.h"
 #include "shell/forms/_active_grid.h"
@@ -573,6 +574,44 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   ASSERT_NE(alerts, nullptr);
   EXPECT_TRUE(alerts->isVisible()) << "the explorer came back";
   EXPECT_EQ(alerts->findChild<TCustomCaption*>()->WindowText(), alertsPlace);
+}
+
+
+TEST_F(ProgramTest, AChartWindowKeepsItsPlaceAcrossARestart) {
+  Start();
+  Restore();
+  const std::uint16_t stock = 0;
+  WriteDailyQuotes(stock);
+  Master().smb->setText(QString::fromStdString(StockSymbol(*StockDatabase, stock)));
+  QTest::keyClick(Master().smb, Qt::Key_Return);
+  Pump();
+  auto formOf = [] {
+    for (int s = 1; s <= ChartWindowSlots; ++s)
+      if (TChartWindow* w = ChartWindows[static_cast<std::size_t>(s)])
+        if (Tactive_chart* f = Tactive_chart::FormOf(*w)) return f;
+    return static_cast<Tactive_chart*>(nullptr);
+  };
+  Tactive_chart* form = formOf();
+  ASSERT_NE(form, nullptr) << "the symbol box opened a chart";
+  const QRect place(233, 171, 520, 410);
+  form->setGeometry(place);
+  Pump();
+  ASSERT_EQ(form->geometry(), place);
+
+  Stop();
+  ASSERT_TRUE(ShutdownDone());
+  TSourceList sources;
+  sources.LoadFromFile(Paths.SourcesEnv);
+  ASSERT_EQ(sources.Count, 1);
+  TWindowPlace stored;
+  ASSERT_TRUE(ParseWindowPlace(sources.GetName(0), stored)) << "no place kept: " << sources.GetName(0);
+  EXPECT_EQ(QRect(stored.Bounds.left, stored.Bounds.top, stored.Bounds.width, stored.Bounds.height), place);
+
+  Start();
+  Restore();
+  form = formOf();
+  ASSERT_NE(form, nullptr) << "the chart came back";
+  EXPECT_EQ(form->geometry(), place);
 }
 
 }  // namespace
