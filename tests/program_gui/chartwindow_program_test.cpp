@@ -41,6 +41,7 @@
 #include "shell/forms/_master.h"
 #include "shell/forms/assembly.h"
 #include "shell/forms/qtplatform.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/tempdir.h"
 
@@ -48,12 +49,6 @@ namespace quorin {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TCancellingDialogs : public TDialogs {
- public:
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string&, const std::string&, int) override { return mrOK; }
-};
 
 QRgb Stored(TColor c) {
   QImage one(1, 1, QImage::Format_RGB16);
@@ -79,52 +74,20 @@ void Click(QWidget* w, QPoint p) {
   SendMouse(w, QEvent::MouseButtonRelease, p);
 }
 
-class ProgramChartWindow : public ::testing::Test {
+class ProgramChartWindow : public test::ProgramFixture {
  protected:
   void SetUp() override {
-    savedPaths_ = Paths;
-    // The whole shipped root, the default indicator set included.
-    fs::copy(QUORIN_ROOT_DIR, root_.Path(), fs::copy_options::recursive);
-    fs::create_directories(root_.Path() + "Bin/html");
-    fs::create_directories(root_.Path() + "Configuration");
-    history_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{404, "", "text/plain"}; });
-    const std::string host = history_.HostPort();
-    SaveLines(root_.File("Configuration/settings.ini"),
-              {"[General]", "Tutorial=0", "[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
-               "Quotes=" + host, "Feed1=" + host, "Feed2=" + host});
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
-    const TStartupResult r = AssembleProgram(TCommandLine{});
-    started_ = true;
-    ASSERT_TRUE(r.Ok) << r.Error;
-    ASSERT_NE(ProgramWindows.Master, nullptr);
-    scheduler_.Advance(500);
-    Pump();
+    CopyWholeShippedRoot();
+    MakeFolders();
+    AnswerHistoryNotFound();
+    WriteSettings();
+    InstallEnvironment();
+    StartProgram();
   }
 
   void TearDown() override {
-    if (started_) {
-      if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-      DisassembleProgram();
-    }
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    StatusText.Set("");
-    SetProgramRoot("");
-    Paths = savedPaths_;
-  }
-
-  static void Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainThreadExecutor::Instance().Drain();
+    if (started_) Disassemble();
+    ResetEnvironment();
   }
 
   void WriteQuotes(std::uint16_t stock, int n) {
@@ -151,12 +114,6 @@ class ProgramChartWindow : public ::testing::Test {
     return nullptr;
   }
 
-  test::TempDir root_;
-  test::FakeHttpServer history_;
-  TManualScheduler scheduler_;
-  TCancellingDialogs dialogs_;
-  TPaths savedPaths_;
-  bool started_ = false;
 };
 
 TEST_F(ProgramChartWindow, AChartOfTheShippedRootDrawsAndTakesIndicatorsTimeframesDrawingsAndTheHint) {

@@ -42,6 +42,7 @@
 #include "shell/forms/setdataform.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/tempdir.h"
 
@@ -49,12 +50,6 @@ namespace quorin {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TQuietDialogs : public TDialogs {
- public:
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string&, const std::string&, int) override { return mrOK; }
-};
 
 class FixedWatcher : public TOnlineWatcher {
  public:
@@ -72,67 +67,26 @@ std::string UsDate(int day) {
   return two(p.Month) + "/" + two(p.Day) + "/" + std::to_string(p.Year);
 }
 
-class DownloadJourneyTest : public ::testing::Test {
+class DownloadJourneyTest : public test::ProgramFixture {
  protected:
   void SetUp() override {
-    savedPaths_ = Paths;
-    for (const char* folder : {"Data", "Indices", "Groups"})
-      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
-    fs::create_directories(root_.Path() + "Bin/html");
-    fs::create_directories(root_.Path() + "Configuration");
+    CopyShippedFolders();
+    MakeFolders();
     history_.SetHandler([this](const test::TRecordedRequest& r) { return Answer(r); });
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
+    InstallEnvironment();
   }
   void TearDown() override {
-    if (started_) {
-      if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-      DisassembleProgram();
-    }
+    if (started_) Disassemble();
     SetOnlineWatcher(nullptr);
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    StatusText.Set("");
-    SetProgramRoot("");
-    Paths = savedPaths_;
+    ResetEnvironment();
   }
   // settings.ini with the service hosts and the given [Data] lines.
   void Settings(const std::vector<std::string>& data) {
-    const std::string host = history_.HostPort();
-    std::vector<std::string> lines = {"[General]",      "Tutorial=0",           "[Services]",
-                                      "HistoryPage=" + host, "HistoryTable=" + host, "Quotes=" + host,
-                                      "Feed1=" + host,   "Feed2=" + host,        "[Data]"};
+    std::vector<std::string> lines = {"[Data]"};
     lines.insert(lines.end(), data.begin(), data.end());
-    SaveLines(root_.File("Configuration/settings.ini"), lines);
+    WriteSettings(lines);
   }
-  void Start(TCommandLine line = {}) {
-    const TStartupResult r = AssembleProgram(line);
-    started_ = true;
-    ASSERT_TRUE(r.Ok) << r.Error;
-    ASSERT_NE(ProgramWindows.Master, nullptr);
-    scheduler_.Advance(500);  // the half-second restore
-    Pump();
-  }
-  static void Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainThreadExecutor::Instance().Drain();
-  }
-  void WaitFor(const std::function<bool()>& done, const char* what, int tickMs = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "waited in vain for " << what;
-      if (tickMs > 0) scheduler_.Advance(tickMs);
-      Pump();
-    }
-  }
+  void Start(TCommandLine line = {}) { StartProgram(line); }
   void EnterSymbol(const std::string& symbol) {
     ProgramWindows.Master->smb->setText(QString::fromStdString(symbol));
     QTest::keyClick(ProgramWindows.Master->smb, Qt::Key_Return);
@@ -175,15 +129,9 @@ class DownloadJourneyTest : public ::testing::Test {
     return {404, "", "text/plain"};
   }
 
-  test::TempDir root_;
-  test::FakeHttpServer history_;
-  TManualScheduler scheduler_;
-  TQuietDialogs dialogs_;
   std::mutex mutex_;
   std::vector<std::string> asked_;
   std::atomic<bool> serveHistory_{true};
-  TPaths savedPaths_;
-  bool started_ = false;
 };
 
 // A stock without data: the symbol box asks for it, the dispatcher hands it to a worker, the

@@ -46,6 +46,7 @@
 #include "shell/forms/sourceexplorer.h"
 #include "shell/forms/sourcemenu.h"
 #include "shell/quickactions.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/tempdir.h"
 
@@ -61,74 +62,23 @@ TSourceAddress UserRoot(int root) {
   return a;
 }
 
-class TQuietDialogs : public TDialogs {
- public:
-  std::vector<std::string> Messages;
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string& text, const std::string&, int) override {
-    Messages.push_back(text);
-    return mrOK;
-  }
-};
-
-class ExplorerProgramTest : public ::testing::Test {
+class ExplorerProgramTest : public test::ProgramFixture {
  protected:
   void SetUp() override {
-    // A program that ended in an earlier test asked the application to quit, which ends every
-    // modal dialog's loop at once until the application's own loop has run again: run it once,
-    // ending at once.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
+    RunApplicationLoopOnce();
     DrainPostedEvents();
-    savedPaths_ = Paths;
-    for (const char* folder : {"Data", "Indices", "Groups"})
-      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
-    fs::create_directories(root_.Path() + "Bin/html");
-    fs::create_directories(root_.Path() + "Configuration");
-    history_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{404, "", "text/plain"}; });
-    const std::string host = history_.HostPort();
-    SaveLines(root_.File("Configuration/settings.ini"),
-              {"[General]", "Tutorial=0", "[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
-               "Quotes=" + host, "Feed1=" + host, "Feed2=" + host});
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
-    const TStartupResult r = AssembleProgram({});
-    started_ = true;
-    ASSERT_TRUE(r.Ok) << r.Error;
-    ASSERT_NE(ProgramWindows.Master, nullptr);
-    Tick(500);  // the half-second restore
+    PrepareRoot();
+    InstallEnvironment();
+    StartProgram();
   }
   void TearDown() override {
-    if (started_) {
-      if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-      DisassembleProgram();
-    }
+    if (started_) Disassemble();
     DrainPostedEvents();
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    StatusText.Set("");
-    SetProgramRoot("");
-    Paths = savedPaths_;
-  }
-  void Tick(int ms) {
-    scheduler_.Advance(ms);
-    Pump();
+    ResetEnvironment();
   }
   static void DrainPostedEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-  }
-  static void Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainThreadExecutor::Instance().Drain();
   }
   QAction* Action(const char* name) { return ProgramWindows.Master->Actions.at(name); }
   static void Key(QWidget* w, int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -165,12 +115,6 @@ class ExplorerProgramTest : public ::testing::Test {
     return ChildSource(portfolio, 0);
   }
 
-  test::TempDir root_;
-  test::FakeHttpServer history_;
-  TManualScheduler scheduler_;
-  TQuietDialogs dialogs_;
-  TPaths savedPaths_;
-  bool started_ = false;
 };
 
 TEST_F(ExplorerProgramTest, TheExplorerOfEveryRootOpensFromTheMenuWithItsTree) {

@@ -36,6 +36,7 @@
 #include "market_data/forms/conformform.h"
 #include "shell/forms/qtplatform.h"
 #include "shell/forms/sourceexplorer.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/tempdir.h"
 
@@ -44,57 +45,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TRecordingDialogs : public TDialogs {
- public:
-  std::vector<std::string> Messages;
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string& text, const std::string&, int) override {
-    Messages.push_back(text);
-    return mrOK;
-  }
-};
-
-class HelpThroughTheProgram : public ::testing::Test {
+class HelpThroughTheProgram : public test::ProgramFixture {
  protected:
   void SetUp() override {
-    savedPaths_ = Paths;
-    for (const char* folder : {"Data", "Indices", "Groups", "Bin"})
-      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
-    fs::create_directories(root_.Path() + "Configuration");
-    history_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{404, "", "text/plain"}; });
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
-    // The shutdown of an earlier test in this process ended the program's loop
-    // (QCoreApplication::exit), and after that every modal loop returns at once, so the
-    // connection check's question would never be up. One turn of the application's own loop
-    // clears that, as a fresh program start has it.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    CopyShippedFolders({"Data", "Indices", "Groups", "Bin"});
+    MakeFolders({"Configuration"});
+    AnswerHistoryNotFound();
+    InstallEnvironment();
+    // The shutdown of an earlier test in this process ended the program's loop, and after that
+    // every modal loop returns at once, so the connection check's question would never be up.
+    RunApplicationLoopOnce();
   }
   void TearDown() override {
-    if (started_) {
-      if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-      DisassembleProgram();
-    }
+    if (started_) Disassemble();
     SetHelpOpener({});
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    SetProgramRoot("");
-    Paths = savedPaths_;
+    ResetEnvironment();
   }
 
   // firstStart: the settings do not yet say that the introduction was shown.
   void Start(bool firstStart = false) {
-    const std::string host = history_.HostPort();
-    std::vector<std::string> ini = {"[General]", "[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
-                                    "Quotes=" + host, "Feed1=" + host, "Feed2=" + host};
+    std::vector<std::string> ini = test::ServiceLines(history_.HostPort());
+    ini.insert(ini.begin(), "[General]");
     if (!firstStart) ini.insert(ini.begin() + 1, "Tutorial=0");
     SaveLines(root_.File("Configuration/settings.ini"), ini);
     const TStartupResult r = AssembleProgram({});
@@ -154,13 +125,7 @@ class HelpThroughTheProgram : public ::testing::Test {
     return nullptr;
   }
 
-  test::TempDir root_;
-  test::FakeHttpServer history_;
-  TManualScheduler scheduler_;
-  TRecordingDialogs dialogs_;
   std::vector<std::string> shown_;
-  TPaths savedPaths_;
-  bool started_ = false;
 };
 
 TEST_F(HelpThroughTheProgram, EveryWindowOpensItsTopic) {
@@ -198,9 +163,7 @@ TEST_F(HelpThroughTheProgram, EveryWindowOpensItsTopic) {
 TEST_F(HelpThroughTheProgram, TheFirstStartOpensTheIntroduction) {
   std::vector<std::string> atStart;
   SetHelpOpener([&](const THelpTarget& t) { atStart.push_back(t.File); });
-  const std::string host = history_.HostPort();
-  SaveLines(root_.File("Configuration/settings.ini"), {"[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
-                                                       "Quotes=" + host, "Feed1=" + host, "Feed2=" + host});
+  SaveLines(root_.File("Configuration/settings.ini"), test::ServiceLines(history_.HostPort()));
   const TStartupResult r = AssembleProgram({});
   started_ = true;
   ASSERT_TRUE(r.Ok) << r.Error;

@@ -56,6 +56,7 @@
 #include "shell/forms/assembly.h"
 #include "shell/forms/qtplatform.h"
 #include "tests/shell_gui/splitstream.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/fakehttps.h"
 #include "tests/support/tempdir.h"
@@ -64,12 +65,6 @@ namespace quorin {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TQuietDialogs : public TDialogs {
- public:
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string&, const std::string&, int) override { return mrOK; }
-};
 
 std::string BigEndian(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 255), static_cast<char>((v >> 8) & 255),
@@ -91,15 +86,13 @@ std::string Record(const std::string& symbol, float bid, float last) {
 constexpr double kUtc = 45356.0 + 15.0 / 24;
 constexpr double kEasternDay = 45356.0;
 
-class LiveQuotesProgramTest : public ::testing::Test {
+class LiveQuotesProgramTest : public test::ProgramFixture {
  protected:
   void SetUp() override {
-    savedPaths_ = Paths;
     savedIndexTimings_ = IndicesTimings;
     IndicesTimings.CycleMs = 20;  // the index thread's cycles follow each other quickly here
-    for (const char* folder : {"Data", "Indices", "Groups"})
-      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
-    for (const char* folder : {"Bin/html", "Configuration", "Historic", "Chart"}) fs::create_directories(root_.Path() + folder);
+    CopyShippedFolders();
+    MakeFolders({"Bin/html", "Configuration", "Historic", "Chart"});
     quotes_.SetHandler([this](const test::TRecordedRequest& r) { return QuoteAnswer(r); });
     login_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{200, "var paramP = \"TOKEN\";"}; });
     SaveLines(root_.File("Configuration/settings.ini"),
@@ -114,29 +107,14 @@ class LiveQuotesProgramTest : public ::testing::Test {
     live.Last = 2;
     SaveLines(root_.File("Configuration/columns.cfg"), {ColumnSetupToText(live, "Live")});
     SetClock(&clock_);
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
+    InstallEnvironment();
   }
 
   void TearDown() override {
-    if (started_) {
-      if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-      DisassembleProgram();
-    }
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    StatusText.Set("");
-    SetProgramRoot("");
+    if (started_) Disassemble();
+    ResetEnvironment();
     SetClock(nullptr);
     IndicesTimings = savedIndexTimings_;
-    Paths = savedPaths_;
   }
 
   // The CSV service: snapshot lines for the snapshot letters, index lines for the index ones.
@@ -172,19 +150,7 @@ class LiveQuotesProgramTest : public ::testing::Test {
     streamed_ = std::move(symbols);
   }
 
-  void Start() {
-    const TStartupResult r = AssembleProgram(TCommandLine{});
-    started_ = true;
-    ASSERT_TRUE(r.Ok) << r.Error;
-    ASSERT_NE(ProgramWindows.Master, nullptr);
-    scheduler_.Advance(500);  // the half-second restore
-    Pump();
-  }
-  static void Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainThreadExecutor::Instance().Drain();
-  }
+  void Start() { StartProgram(); }
   static bool WaitFor(const std::function<bool()>& done, const char* what) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
@@ -259,23 +225,18 @@ class LiveQuotesProgramTest : public ::testing::Test {
     return out;
   }
 
-  test::TempDir root_;
   test::FakeHttpServer quotes_;
   test::FakeHttpsServer login_;
   test::TScopedTestTrust trust_;
   test::SplitStreamServer stream_;
   TFakeClock clock_{kUtc, "Asia/Tokyo"};
-  TManualScheduler scheduler_;
-  TQuietDialogs dialogs_;
   std::atomic<int> indexRequests_{0};
   std::atomic<int> indexClose_{105};
   std::atomic<bool> openAvailable_{true};
   std::atomic<bool> snapshots_{true};  // the CSV service answers snapshot requests
   std::mutex streamedMutex_;
   std::set<std::string> streamed_;
-  TPaths savedPaths_;
   TIndicesTimings savedIndexTimings_;
-  bool started_ = false;
 };
 
 TEST_F(LiveQuotesProgramTest, StreamButtonOfATableBringsItsQuotesIntoTheTableAndAnOpenChart) {

@@ -64,6 +64,7 @@
 #include "shell/forms/sourceexplorer.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/tempdir.h"
 
@@ -72,85 +73,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Message boxes are answered at once and remembered; input boxes are cancelled.
-class TAnsweringDialogs : public TDialogs {
- public:
-  std::vector<std::string> Messages;
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string& text, const std::string&, int) override {
-    Messages.push_back(text);
-    return mrOK;
-  }
-};
-
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::ProgramFixture {
  protected:
   void SetUp() override {
-    savedPaths_ = Paths;
-    for (const char* folder : {"Data", "Indices", "Groups"})
-      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
-    fs::create_directories(root_.Path() + "Bin/html");
-    fs::create_directories(root_.Path() + "Configuration");
-    history_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{404, "", "text/plain"}; });
-    const std::string host = history_.HostPort();
-    SaveLines(root_.File("Configuration/settings.ini"),
-              {"[General]", "Tutorial=0", "[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
-               "Quotes=" + host, "Feed1=" + host, "Feed2=" + host});
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
+    PrepareRoot();
+    InstallEnvironment();
     SetHelpOpener([this](const THelpTarget& t) { helpShown_.push_back(t.File); });
   }
 
   void TearDown() override {
     if (started_) Stop();
     SetHelpOpener({});
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    StatusText.Set("");
-    SetProgramRoot("");
-    Paths = savedPaths_;
+    ResetEnvironment();
   }
 
-  void Start(TCommandLine line = {}) {
-    const TStartupResult r = AssembleProgram(line);
-    started_ = true;
-    ASSERT_TRUE(r.Ok) << r.Error;
-    ASSERT_NE(ProgramWindows.Master, nullptr);
-  }
+  void Start(TCommandLine line = {}) { Assemble(line); }
   // The main window's close: the whole shutdown, then the program's end.
-  void Stop(bool close = true) {
-    if (close && ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-    Pump();  // what the message loop still delivers before main ends it
-    DisassembleProgram();
-    started_ = false;
-  }
-  // The half-second restore after start-up.
-  void Restore() { Tick(500); }
-  void Tick(int ms) {
-    scheduler_.Advance(ms);
-    Pump();
-  }
-  static void Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainThreadExecutor::Instance().Drain();
-  }
-  // Pumps and ticks until done() holds; fails saying what it waited for.
-  void WaitFor(const std::function<bool()>& done, const char* what, int tickMs = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "waited in vain for " << what;
-      if (tickMs > 0) scheduler_.Advance(tickMs);
-      Pump();
-    }
-  }
+  void Stop(bool close = true) { Disassemble(/*pumpFirst=*/true, close); }
 
   Tmaster& Master() { return *ProgramWindows.Master; }
   QAction* Action(const char* name) { return Master().Actions.at(name); }
@@ -160,13 +99,7 @@ class ProgramTest : public ::testing::Test {
     Pump();
   }
 
-  test::TempDir root_;
-  test::FakeHttpServer history_;
-  TManualScheduler scheduler_;
-  TAnsweringDialogs dialogs_;
   std::vector<std::string> helpShown_;
-  TPaths savedPaths_;
-  bool started_ = false;
 };
 
 std::string Joined(const std::vector<std::string>& names) {

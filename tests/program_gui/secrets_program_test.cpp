@@ -37,6 +37,7 @@
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "tests/platform/secrets_service.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/tempdir.h"
 
 namespace quorin {
@@ -68,12 +69,6 @@ class SecretServiceEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kSecretService =
     ::testing::AddGlobalTestEnvironment(new SecretServiceEnvironment);
 
-class TQuietDialogs : public TDialogs {
- public:
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string&, const std::string&, int) override { return mrOK; }
-};
-
 // The text, or the text a bzip2 file holds, contains the needle.
 bool FileHolds(const fs::path& file, const std::string& needle) {
   const std::string bytes = test::ReadFileBytes(file.string());
@@ -84,54 +79,24 @@ bool FileHolds(const fs::path& file, const std::string& needle) {
   return plain.substr(0, r.bytes).find(needle) != std::string::npos;
 }
 
-class SecretsProgramTest : public ::testing::Test {
+class SecretsProgramTest : public test::ProgramFixture {
  protected:
   void SetUp() override {
     test::TPrivateSecretService* service = SecretServiceEnvironment::Service();
     ASSERT_TRUE(service != nullptr && service->Started()) << "dbus-daemon and gnome-keyring-daemon are needed";
-    // A program that ended in an earlier test asked the application to quit, which ends every
-    // modal dialog's loop at once until the application's own loop has run again.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
-    savedPaths_ = Paths;
-    for (const char* folder : {"Data", "Indices", "Groups"})
-      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
-    fs::create_directories(root_.Path() + "Bin/html");
-    fs::create_directories(root_.Path() + "Configuration");
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
+    RunApplicationLoopOnce();
+    CopyShippedFolders();
+    MakeFolders();
+    InstallEnvironment();
   }
   void TearDown() override {
     if (started_) Stop();
     ForgetSession();
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    StatusText.Set("");
-    SetProgramRoot("");
-    Paths = savedPaths_;
+    ResetEnvironment();
   }
-  void Start() {
-    const TStartupResult r = AssembleProgram({});
-    started_ = true;
-    ASSERT_TRUE(r.Ok) << r.Error;
-    ASSERT_NE(ProgramWindows.Master, nullptr);
-    scheduler_.Advance(500);  // the half-second restore
-    Pump();
-  }
+  void Start() { StartProgram(); }
   // The main window's close: the whole shutdown, then the program's end.
-  void Stop() {
-    if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-    Pump();
-    DisassembleProgram();
-    started_ = false;
-  }
+  void Stop() { Disassemble(/*pumpFirst=*/true); }
   // What a new process would not have: the accounts in memory and the session store's secrets.
   static void ForgetSession() {
     std::lock_guard lock(LogonLock);
@@ -140,17 +105,7 @@ class SecretsProgramTest : public ::testing::Test {
     for (const char* account : {StreamerAccountName, FeedAccountName})
       for (const char* field : {PasswordSecret, SessionTokenSecret}) SecretStore().Remove(account, field);
   }
-  static void Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainThreadExecutor::Instance().Drain();
-  }
 
-  test::TempDir root_;
-  TManualScheduler scheduler_;
-  TQuietDialogs dialogs_;
-  TPaths savedPaths_;
-  bool started_ = false;
 };
 
 TEST_F(SecretsProgramTest, ASavedPasswordComesBackFromTheSecretServiceAfterARestartAndIsInNoFile) {
