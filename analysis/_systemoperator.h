@@ -9,6 +9,8 @@
 // first one's.
 #pragma once
 
+#include "platform/seams.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -119,11 +121,11 @@ class TSystemOperator : public TSourceOperator {
   // node of another kind or while an evaluation runs.
   bool StartEvaluation(const TSourceAddress& system, const TSourceAddress& source);
 
-  // The source Start evaluates: the active database filter. Until the shell sets it, the
-  // filtered database (the stocks the active filter lets through).
-  std::function<TSourceAddress()> ActiveFilterSource;
+  // The source Start evaluates: the active database filter (the program's assembly binds it;
+  // a bare operator in a test evaluates the filtered database).
+  TSeam<TSourceAddress()> ActiveFilterSource{"SystemOperator.ActiveFilterSource"};
   // Opens the definition editor on a "Definition" node (set by the windows).
-  std::function<void(const TSourceAddress& definition)> EditDefinition;
+  TSeam<void(const TSourceAddress& definition)> EditDefinition{"SystemOperator.EditDefinition"};
 
   void SourceRenamed(TSourceAddress) override {}
   void SourceDeleted(TSourceAddress) override {}

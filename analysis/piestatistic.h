@@ -3,6 +3,8 @@
 // refresh while the source's stocks get live quotes. The form Tpieform owns one and shows it.
 #pragma once
 
+#include "platform/seams.h"
+
 #include <functional>
 #include <string>
 
@@ -35,13 +37,13 @@ class TPieStatistic {
   std::string Caption;  // the caption bar's text: the source's caption
   int SelectedSlice = -1;
 
-  // ---- hooks of the form (all optional) ----
-  std::function<bool()> Visible;                             // the window is shown
-  std::function<bool()> ProgramReady;                        // start-up is over
-  std::function<bool(const TSourceAddress&)> Streamed;       // the source gets live quotes
-  std::function<void()> Changed;                             // counts or status changed
-  std::function<void(int slice)> ApplySliceSelection;        // reapply the table filter
-  std::function<void()> ShowWindow;
+  // ---- hooks of the form (the pie window fills them when it creates its statistic) ----
+  TSeam<bool()> Visible{"PieStatistic.Visible"};                              // the window is shown
+  TSeam<bool()> ProgramReady{"PieStatistic.ProgramReady"};                    // start-up is over
+  TSeam<bool(const TSourceAddress&)> Streamed{"PieStatistic.Streamed"};       // the source gets live quotes
+  TSeam<void()> Changed{"PieStatistic.Changed"};                              // counts or status changed
+  TSeam<void(int slice)> ApplySliceSelection{"PieStatistic.ApplySliceSelection"};  // reapply the table filter
+  TSeam<void()> ShowWindow{"PieStatistic.ShowWindow"};
 
   // Counts the formula over the source (the formula is stored as StatisticExpression). False
   // when nothing was computed: hidden window after start-up, empty or invalid formula.
