@@ -121,7 +121,7 @@ void Tpieform::UpdateView() {
     stat_.FillPie(*pie_);
     ui->formcaption->setText(QString::fromStdString(stat_.Caption));
     // The program's caption bar shows the window title.
-    setWindowTitle(QString::fromStdString(stat_.Caption));
+    if (!stat_.Caption.empty()) setWindowTitle(QString::fromStdString(stat_.Caption));
   }
   chart_->update();
 }
