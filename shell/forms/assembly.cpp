@@ -242,6 +242,26 @@ void ShowIndexCaption() {
 }
 
 // ---- the start-up's windows, in the order of the main block ----
+// An analysis window's caption bar takes the active picture while its window is active and the
+// inactive one otherwise.
+class TCaptionActivation : public QObject {
+ public:
+  TCaptionActivation(QWidget* window, TCustomCaption* bar) : QObject(window), bar_(bar) {
+    window->installEventFilter(this);
+    bar_->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate)
+      bar_->SetBackgroundImage(CaptionBackground(TCaptionPicture::Blue));
+    else if (event->type() == QEvent::WindowDeactivate)
+      bar_->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TCustomCaption* bar_;
+};
+
 // The analysis windows live in a library below the shell, so their caption bars are attached
 // here: the bar shows the window's title and follows it; the contents move down under the bar.
 void AttachAnalysisCaptions() {
@@ -268,6 +288,7 @@ void AttachAnalysisCaptions() {
     }
     bar->setGeometry(0, 0, w->width(), h);
     bar->raise();
+    new TCaptionActivation(w, bar);
     return bar;
   };
   attach(ConditionWriter, false);

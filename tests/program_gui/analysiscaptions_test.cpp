@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 #include "shell/forms/CustomCaption.h"
@@ -176,6 +178,15 @@ TEST_F(ProgramAnalysisCaptions, TheAnalysisWindowsHaveACaptionBarOverTheirConten
       ASSERT_NE(bar->button("Roll"), nullptr);
       EXPECT_FALSE(bar->button("Roll")->isHidden());
     }
+    // The bar takes the active picture with its window and the inactive one without.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(c.window, &deactivate);
+    const QImage inactive = bar->BackgroundImage().toImage();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(c.window, &activate);
+    EXPECT_NE(bar->BackgroundImage().toImage(), inactive);
+    QCoreApplication::sendEvent(c.window, &deactivate);
+    EXPECT_EQ(bar->BackgroundImage().toImage(), inactive);
     const QRect under = bar->geometry();
     EXPECT_GT(under.height(), 0);
     for (QWidget* child : c.window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
