@@ -120,6 +120,8 @@ void Tpieform::UpdateView() {
   if (stat_.HasLists) {
     stat_.FillPie(*pie_);
     ui->formcaption->setText(QString::fromStdString(stat_.Caption));
+    // The program's caption bar shows the window title.
+    if (!stat_.Caption.empty()) setWindowTitle(QString::fromStdString(stat_.Caption));
   }
   chart_->update();
 }

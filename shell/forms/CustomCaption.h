@@ -37,6 +37,7 @@ class TCustomCaption : public QFrame {
   void SetCaptionAddColor(const QColor& color);
   void SetCaptionAddBold(bool bold);
   void SetBackgroundImage(const QPixmap& picture);
+  const QPixmap& BackgroundImage() const { return background_; }
   void SetShowButtonHints(bool show);
   void SetIcon(bool show);
   void SetRenameCaption(bool on) { renameCaption_ = on; }

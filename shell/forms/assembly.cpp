@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
@@ -240,6 +242,71 @@ void ShowIndexCaption() {
 }
 
 // ---- the start-up's windows, in the order of the main block ----
+// An analysis window's caption bar takes the active picture while its window is active and the
+// inactive one otherwise.
+class TCaptionActivation : public QObject {
+ public:
+  TCaptionActivation(QWidget* window, TCustomCaption* bar) : QObject(window), bar_(bar) {
+    window->installEventFilter(this);
+    bar_->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate)
+      bar_->SetBackgroundImage(CaptionBackground(TCaptionPicture::Blue));
+    else if (event->type() == QEvent::WindowDeactivate)
+      bar_->SetBackgroundImage(CaptionBackground(TCaptionPicture::Gray));
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TCustomCaption* bar_;
+};
+
+// The analysis windows live in a library below the shell, so their caption bars are attached
+// here: the bar shows the window's title and follows it; the contents move down under the bar.
+void AttachAnalysisCaptions() {
+  auto attach = [](QWidget* w, bool roll) -> TCustomCaption* {
+    if (w == nullptr || w->findChild<TCustomCaption*>() != nullptr) return nullptr;
+    auto* bar = new TCustomCaption(w);
+    bar->SetButtonClose(true);
+    bar->SetButtonMaximize(false);
+    bar->SetButtonMinimize(false);
+    bar->SetButtonRoll(roll);
+    bar->SetCaption(w->windowTitle().toStdString());
+    bar->OnCloseClick = [w](TCustomCaption*) { w->close(); };
+    QObject::connect(w, &QWidget::windowTitleChanged, bar,
+                     [bar](const QString& title) { bar->SetCaption(title.toStdString()); });
+    const int h = bar->CaptionHeight();
+    if (QLayout* layout = w->layout()) {
+      QMargins m = layout->contentsMargins();
+      m.setTop(m.top() + h);
+      layout->setContentsMargins(m);
+    } else {
+      for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != bar) child->move(child->x(), child->y() + h);
+      w->resize(w->width(), w->height() + h);
+    }
+    bar->setGeometry(0, 0, w->width(), h);
+    bar->raise();
+    new TCaptionActivation(w, bar);
+    return bar;
+  };
+  attach(ConditionWriter, false);
+  attach(ScanEditor, false);
+  attach(AlertDesigner, false);
+  if (PieWindow != nullptr) {
+    // The pie's own caption label gives way to the bar, which rolls the window up.
+    auto* label = PieWindow->findChild<QLabel*>(QStringLiteral("formcaption"));
+    if (label != nullptr && PieWindow->windowTitle().isEmpty()) PieWindow->setWindowTitle(label->text());
+    if (TCustomCaption* bar = attach(PieWindow, true)) {
+      if (label != nullptr) label->hide();
+      bar->OnRollClick = [](TCustomCaption*, int rolled) {
+        if (PieWindow != nullptr) PieWindow->formcaptionRollClick(rolled != 0);
+      };
+    }
+  }
+}
+
 void CreateWindows(TWindowGroup group) {
   switch (group) {
     case TWindowGroup::MainWindow: {
@@ -282,6 +349,7 @@ void CreateWindows(TWindowGroup group) {
       CreateDataWindows();
       CreateChartToolWindows();
       CreateAnalysisWindows();
+      AttachAnalysisCaptions();
       // Slot 0: the hidden table window that stays in creation and listens to no list.
       if (TableWindows[0] == nullptr) {
         TableWindows[0] = new Tactive_grid();
