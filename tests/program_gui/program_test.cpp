@@ -246,10 +246,14 @@ TEST_F(ProgramTest, CtrlETogglesTheAlertsExplorerAndTheProgramStaysOpen) {
   EXPECT_FALSE(Closing) << "Ctrl+E belongs to the alerts, not to Exit";
   EXPECT_FALSE(ShutdownDone());
   EXPECT_TRUE(Master().isVisible());
-  if (alerts != nullptr) EXPECT_NE(alerts->isVisible(), before);
+  if (alerts != nullptr) {
+    EXPECT_NE(alerts->isVisible(), before);
+  }
   Key(Qt::Key_E);
   EXPECT_FALSE(Closing);
-  if (alerts != nullptr) EXPECT_EQ(alerts->isVisible(), before);
+  if (alerts != nullptr) {
+    EXPECT_EQ(alerts->isVisible(), before);
+  }
 }
 
 // The main table usually has the focus: its keys must not take the menu's shortcuts.
@@ -498,7 +502,9 @@ TEST_F(ProgramTest, ARestartFindsTheChartsMainTableAndOperationsOfTheLastShutdow
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* f = dynamic_cast<Tactive_chart*>(w); f != nullptr && &f->Logic() == chart) form = f;
   ASSERT_NE(form, nullptr);
-  if (auto* caption = form->findChild<TCustomCaption*>()) EXPECT_EQ(caption->WindowText(), place);
+  if (auto* caption = form->findChild<TCustomCaption*>()) {
+    EXPECT_EQ(caption->WindowText(), place);
+  }
   ASSERT_NE(MainTableWindow, nullptr);
   EXPECT_TRUE(SameSource(MainTableWindow->List()->Source, chartSource)) << "the main table is on the same list";
   ASSERT_NE(Operators.Fetch, nullptr);
