@@ -75,6 +75,7 @@
 #include "analysis/_conditionals.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "tests/program_gui/program_fixture.h"
 #include "tests/support/fakehttp.h"
 #include "tests/support/tempdir.h"
 #include "tests/charting_gui/formchild.h"
@@ -84,69 +85,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TCancellingDialogs : public TDialogs {
- public:
-  bool InputBox(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
-  int MessageBox(const std::string&, const std::string&, int) override { return mrOK; }
-};
-
-class ProgramAnalysisCaptions : public ::testing::Test {
+class ProgramAnalysisCaptions : public test::ProgramFixture {
  protected:
   void SetUp() override {
-    savedPaths_ = Paths;
-    for (const char* folder : {"Data", "Indices", "Groups"})
-      fs::copy(std::string(QUORIN_ROOT_DIR) + "/" + folder, root_.Path() + folder, fs::copy_options::recursive);
-    fs::create_directories(root_.Path() + "Bin/html");
-    fs::create_directories(root_.Path() + "Configuration");
-    history_.SetHandler([](const test::TRecordedRequest&) { return test::TFakeAnswer{404, "", "text/plain"}; });
-    const std::string host = history_.HostPort();
-    SaveLines(root_.File("Configuration/settings.ini"),
-              {"[General]", "Tutorial=0", "[Services]", "HistoryPage=" + host, "HistoryTable=" + host,
-               "Quotes=" + host, "Feed1=" + host, "Feed2=" + host});
-    SetProgramRoot(root_.Path());
-    SetHelpRoot(root_.Path());
-    InstallQtPlatform(*qApp);
-    SetScheduler(&scheduler_);
-    SetDialogs(&dialogs_);
-    const TStartupResult r = AssembleProgram(TCommandLine{});
-    started_ = true;
-    ASSERT_TRUE(r.Ok) << r.Error;
-    ASSERT_NE(ProgramWindows.Master, nullptr);
-    Tick(500);
+    PrepareRoot();
+    InstallEnvironment();
+    StartProgram();
   }
-
   void TearDown() override {
-    if (started_) {
-      if (ProgramWindows.Master != nullptr && !ShutdownDone()) ProgramWindows.Master->close();
-      DisassembleProgram();
-    }
-    SetHelpRoot("");
-    UninstallQtPlatform();
-    SetScheduler(nullptr);
-    SetDialogs(nullptr);
-    SettingsIni.reset();
-    ResetSettingsGlobals();
-    StatusText.Set("");
-    SetProgramRoot("");
-    Paths = savedPaths_;
+    if (started_) Disassemble();
+    ResetEnvironment();
   }
-
-  static void Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainThreadExecutor::Instance().Drain();
-  }
-  void Tick(int ms) {
-    scheduler_.Advance(ms);
-    Pump();
-  }
-
-  test::TempDir root_;
-  test::FakeHttpServer history_;
-  TManualScheduler scheduler_;
-  TCancellingDialogs dialogs_;
-  TPaths savedPaths_;
-  bool started_ = false;
 };
 
 
